@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Release engine and the show's content, then plays the show.
+# Without a display it prints the OpenGL report of a headless device instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/install-deps.sh
+krv_install_deps
+
+dir=build/release
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRV_TESTS=OFF -DKRV_BENCH=OFF >/dev/null
+ninja -C "$dir"
+if ninja -C "$dir" -t targets all 2>/dev/null | grep -q '^content:'; then
+  ninja -C "$dir" content
+fi
+
+cd "$dir"
+exec ./tools/glinfo "$@"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs the tests twice: a plain Debug build and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/install-deps.sh
+krv_install_deps
+
+jobs=$(nproc)
+export SDL_AUDIODRIVER=dummy
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for variant in debug asan; do
+  dir=build/$variant
+  extra=()
+  if [ "$variant" = asan ]; then extra=(-DKRV_SANITIZE=ON -DKRV_BENCH=OFF); fi
+  echo "== $variant build"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${extra[@]}" >/dev/null
+  ninja -C "$dir" -j"$jobs"
+  echo "== $variant tests"
+  if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300; then
+    status=1
+  fi
+done
+exit $status
