@@ -1,9 +1,23 @@
-# krv_library(<name> [DEPS <targets...>])
-# A static library of every .cpp file in the calling folder. Include paths are
-# rooted at the project top, so code includes "core/Math.h".
+# krv_library(<name> [DEPS <targets...>] [EXCLUDE <files...>])
+# A static library of every .cpp file in the calling folder but the excluded
+# ones. Include paths are rooted at the project top, so code includes
+# "core/Math.h".
 function(krv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  if(NOT sources)
+    # A subsystem with no sources yet: an interface library, so that targets
+    # linking it still configure and link.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    if(ARG_DEPS)
+      target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
@@ -23,8 +37,10 @@ function(krv_test name)
     KRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KRV_FIXTURES_DIR="${KRV_FIXTURES_DIR}"
     KRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # One label string with escaped separators, so every label reaches ctest.
+  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}")
+    PROPERTIES LABELS "${labels}")
 endfunction()

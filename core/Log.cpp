@@ -21,6 +21,24 @@ const char* indentation = kSpaces + kSpaceCount;
 // line feed precedes each message rather than ending it.
 thread_local char line[kLineSize];
 
+// The longest prefix of `format`, at most `room` bytes, that does not cut a
+// conversion in two: a cut "%-5d" or "%%" would make the sink misread the
+// arguments.
+size_t cutLength(const char* format, size_t room) {
+  size_t i = 0;
+  while (i < room && format[i] != '\0') {
+    if (format[i] != '%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;  // past flags, width, precision and length to the conversion
+    while (format[j] != '\0' && std::strchr("-+ #0'123456789.*hlLqjzt", format[j])) ++j;
+    if (format[j] == '\0' || j >= room) return i;
+    i = j + 1;
+  }
+  return i;
+}
+
 }  // namespace
 
 void Logger::log(const char*, va_list) {}
@@ -44,11 +62,7 @@ const char* composeLogLine(const char* format) {
   std::memcpy(line + 1, indentation, indent);
   size_t room = kLineSize - 1 - indent - 1;
   size_t n = std::strlen(format);
-  if (n > room) {
-    n = room;
-    // Never cut a conversion in two: drop a trailing run of '%'.
-    while (n > 0 && format[n - 1] == '%') --n;
-  }
+  if (n > room) n = cutLength(format, room);
   std::memcpy(line + 1 + indent, format, n);
   line[1 + indent + n] = '\0';
   return line;

@@ -84,7 +84,11 @@ Matrix44& Matrix44::rotationAxis(float x, float y, float z, float degrees) {
     y /= len;
     z /= len;
   }
-  const float a = -degrees * kDegToRad, c = std::cos(a), s = std::sin(a), t = 1.0f - c;
+  // The elements below are the transpose of the usual right-handed rotation
+  // matrix, so with the angle used as given they turn by -degrees, which is
+  // the sign the callers rely on (about +Y by 90, X goes to +Z). Negating the
+  // angle as well would cancel that and give the right-handed rotation.
+  const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a), t = 1.0f - c;
   std::memset(m, 0, sizeof m);
   m[0] = x * x + (1.0f - x * x) * c;
   m[1] = x * y * t - z * s;

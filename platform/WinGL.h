@@ -1,4 +1,3 @@
-// TEMPORARY NOTE FOR THE WORKER IMPLEMENTING THIS (the lead removes it): before anything else, read /tmp/briefs/rules.md and /tmp/briefs/layout.md: they are binding house rules (no git commands, 2 cores, own build dir, no mention of the design document in code, etc.).
 #pragma once
 // The window-system half of OpenGL, under the names the render code binds:
 // context creation, sharing and switching, extension lookup, pixel formats
@@ -69,3 +68,7 @@ void* platformGLSymbol(const char* name);
 // Bits per pixel of the desktop display mode (the screen device context's
 // BITSPIXEL). Headless: 32.
 int desktopColorBits();
+
+// Test seam: makes desktopColorBits() answer `bits` (an 8-bit desktop, say);
+// 0 gives the real answer back.
+void overrideDesktopColorBits(int bits);

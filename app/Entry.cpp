@@ -1,0 +1,222 @@
+#include "app/Entry.h"
+
+#include <memory>
+#include <string>
+
+#include "app/Music.h"
+#include "brushes/BrushBackdrop.h"
+#include "core/Log.h"
+#include "platform/Ini.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "render/GL.h"
+#include "render/GLBinding.h"
+#include "render/KV_3Ddevice.h"
+#include "render/RenderSize.h"
+#include "render/RenderStateCache.h"
+#include "show/ActiveBrushes.h"
+#include "show/BitmapStock.h"
+#include "show/Events.h"
+#include "show/ShowScript.h"
+#include "show/TimeLine.h"
+
+namespace krv {
+namespace {
+
+constexpr const char* kWindowName = "ZUDAV";
+constexpr const char* kErrorCaption = "Windrose";
+constexpr const char* kIniFile = "./Windrose.ini";
+constexpr const char* kIniSection = "Windrose";
+constexpr const char* kIniFrequencyKey = "Freq";
+constexpr int kDefaultFrequency = 60;  // Hz
+constexpr int kModeWidth = 800;        // pixels
+constexpr int kModeHeight = 600;       // pixels
+constexpr int kModeBits = 32;          // bits per pixel
+constexpr const char* kLoadingPicture = "demo\\loading.jpg";
+constexpr const char* kLoadingModule = "demo\\_WIND11.xm";
+constexpr const char* kShowStream = "demo\\Windrose.mp3";
+
+constexpr const char* kDisclaimerCaption = "DISCLAIMER";
+constexpr const char* kDisclaimerText =
+    "Windrose, a real-time show by the Windrose team, first shown at the demo party in Paris, 2001.\n\n"
+    "We have to warn you that this demo does require a big amount of system resources to run correctly. "
+    "We encourage you to close every currently running application before starting the demo.\n\n"
+    "This demo requires at least :\n"
+    "\t- 400+MHz processor,\n"
+    "\t- 32Mb graphics card with latest drivers (only tested on GeForce boards for now),\n"
+    "\t- OpenGL 1.2.1 compliancy (at least ARB_multitexture),\n"
+    "\t- 128Mb of RAM (more is recommanded under Win 9x/Me)";
+constexpr const char* kWindowFailureText =
+    "Unable to create a window or change display settings.\n"
+    "Your system must be able to support 800x600x32 to run this demo, adjust Windrose.ini to change display "
+    "frequency if needed !";
+constexpr const char* kDeviceFailureText =
+    "Your system must be able to support OpenGL at 800x600x32 with 24bit ZBuffer & 8bits StencilBuffer to run "
+    "this demo !";
+constexpr const char* kExtensionFailureText =
+    "Your system must support the following OpenGL extensions to run this demo : \n"
+    "\t- GL_ARB_multitexture\n"
+    "\t- GL_ARB_imaging\n";
+
+platform::Window* currentWindow = nullptr;  // not owned: windroseMain's
+
+// Escape, pressed or released, asks the window to close; closing destroys
+// it, and its destruction ends the frame loop through the quit message.
+intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case platform::WM_CREATE:
+      return 0;
+    case platform::WM_DESTROY:
+      platform::postQuitMessage(0);
+      return 0;
+    case platform::WM_KEYDOWN:
+    case platform::WM_KEYUP:
+      if (wParam == platform::VK_ESCAPE) platform::postMessage(&window, platform::WM_CLOSE);
+      return 0;
+    case platform::WM_CLOSE:
+      return platform::defWindowProc(window, message, wParam, lParam);
+    default:
+      return 0;
+  }
+}
+
+// Creates the device on the window, records the render size. False when the
+// device cannot be made.
+bool createDevice(platform::Window& window, int width, int height) {
+  renderWidth = width;
+  renderHeight = height;
+  try {
+    renderDevice = new KV_3Ddevice(window.deviceContext());
+  } catch (KV_3Ddevice::EError error) {
+    log("Error !! the OpenGL device could not be created (error %d)\n\n", static_cast<int>(error));
+    return false;
+  }
+  return true;
+}
+
+void destroyDevice() {
+  if (!renderDevice) return;
+  renderDevice->release();
+  delete renderDevice;
+  renderDevice = nullptr;
+}
+
+// The picture on screen while the show is prepared, drawn once.
+void showLoadingScreen() {
+  bitmapStock().loadBackdrop(kLoadingPicture);
+  new EvtActivateBrush(0.0f, new BrushBackdrop(kLoadingPicture));
+  timeLine().rewind();
+  timeLine().advance(0.0f);
+  activeBrushes().render(0.0f);
+  renderDevice->swapBuffers();
+  // The picture stays on screen: nothing is drawn until the show starts.
+  timeLine().clear();
+  bitmapStock().release(kLoadingPicture);
+  activeBrushes().clear();
+}
+
+// The state every brush starts its frame from.
+void resetFrameState() {
+  renderStateCache->setCullFace(true);
+  renderStateCache->setCullFaceMode(GL_BACK);
+  glFrontFace(GL_CW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+// Runs frames until the quit message arrives.
+void runFrameLoop(uint32_t showStart, const EntryHooks& hooks) {
+  for (uint64_t frame = 0;; ++frame) {
+    glViewport(0, 0, renderWidth, renderHeight);
+    const float showTime = static_cast<float>(elapsedMilliseconds(showStart, platform::milliseconds())) * 0.001f;
+
+    platform::Message message;
+    while (platform::peekMessage(message)) {
+      if (message.message == platform::WM_QUIT) return;
+      platform::translateMessage(message);
+      platform::dispatchMessage(message);
+    }
+
+    resetFrameState();
+    timeLine().advance(showTime);
+    activeBrushes().render(showTime);
+    renderDevice->swapBuffers();
+    if (hooks.framePresented) hooks.framePresented(frame, showTime);
+  }
+}
+
+}  // namespace
+
+uint32_t elapsedMilliseconds(uint32_t start, uint32_t now) {
+  // After a wrap the count is one short of the true difference; the show
+  // clock has always counted this way.
+  return now >= start ? now - start : 4294967295u - start + now;
+}
+
+platform::Window* showWindow() { return currentWindow; }
+
+int windroseMain(const EntryHooks& hooks) {
+  const int answer = platform::messageBox(nullptr, kDisclaimerText, kDisclaimerCaption,
+                                          platform::MB_YESNOCANCEL | platform::MB_DEFBUTTON3);
+  if (answer == platform::IDCANCEL) return kEntryCancelled;
+  const bool backgroundLoading = answer == platform::IDNO;
+
+  const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits,
+                                   platform::readIniInt(kIniFile, kIniSection, kIniFrequencyKey, kDefaultFrequency)};
+  if (hooks.displayModeRequested) hooks.displayModeRequested(mode);
+  std::string error;
+  std::unique_ptr<platform::Window> window =
+      platform::Window::openFullScreen(kWindowName, mode, showWindowProcedure, &error);
+  platform::showCursor(false);
+  if (!window) {
+    log("Error !! %s\n\n", error.c_str());
+    platform::messageBox(nullptr, kWindowFailureText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+    return kEntryFailed;
+  }
+  currentWindow = window.get();
+  struct WindowReset {
+    ~WindowReset() { currentWindow = nullptr; }
+  } windowReset;
+
+  if (!createDevice(*window, kModeWidth, kModeHeight)) {
+    platform::messageBox(window.get(), kDeviceFailureText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+    return kEntryFailed;
+  }
+  if (!has_ARB_multitexture) {
+    window->restoreDisplayMode();
+    platform::messageBox(window.get(), kExtensionFailureText, kErrorCaption,
+                         platform::MB_OK | platform::MB_ICONERROR);
+    destroyDevice();
+    return kEntryFailed;
+  }
+
+  showLoadingScreen();
+
+  initSound();
+  playModule(kLoadingModule);
+  buildShow(backgroundLoading);
+  fadeOutModule();
+  stopModule();
+  timeLine().rewind();
+  startStream(kShowStream);
+
+  runFrameLoop(platform::milliseconds(), hooks);
+
+  stopModule();
+  closeSound();
+  // Whatever the show still holds goes while its context is current.
+  timeLine().clear();
+  activeBrushes().clear();
+  bitmapStock().clear();
+  destroyDevice();
+  if (hooks.restoringDisplay) hooks.restoringDisplay();
+  window->restoreDisplayMode();
+  return kEntryFinished;
+}
+
+}  // namespace krv

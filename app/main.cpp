@@ -1,0 +1,5 @@
+// The show program.
+
+#include "app/Entry.h"
+
+int main() { return krv::windroseMain(); }

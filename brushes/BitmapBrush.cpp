@@ -1,0 +1,40 @@
+#include "brushes/BitmapBrush.h"
+
+#include "brushes/BrushDrawing.h"
+#include "render/GL.h"
+
+namespace krv {
+
+void BitmapBrush::render(float localTime) {
+  evaluateChannels(localTime);
+  if (!visible) return;
+  BrushPicture picture;
+  if (!findPicture(pictureName, picture, missingReported_)) return;
+
+  useScreenUnits();
+  beginTexturing(*picture.texture);
+  const bool blend = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
+  if (blend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
+  const float w = pixelsToScreenWidth(picture.width);
+  const float h = pixelsToScreenHeight(picture.height);
+  float x = value[kChannelX];
+  if (horizontalAlignment == kAlignCentre) x -= w / 2.0f;
+  if (horizontalAlignment == kAlignRight) x -= w;
+  float y = value[kChannelY];
+  if (verticalAlignment == kAlignTop) y -= h;
+  if (verticalAlignment == kAlignMiddle) y -= h / 2.0f;
+
+  glDisable(GL_DEPTH_TEST);
+  glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
+  drawQuad({x, y, x + w, y + h}, {0.0f, 0.0f, 1.0f, 1.0f});
+
+  glEnable(GL_DEPTH_TEST);
+  if (blend) glDisable(GL_BLEND);
+  endTexturing();
+}
+
+}  // namespace krv

@@ -1,0 +1,33 @@
+#include "brushes/SampleBrush.h"
+
+#include "brushes/BrushDrawing.h"
+#include "render/GL.h"
+
+namespace krv {
+
+void SampleBrush::render(float localTime) {
+  evaluateChannels(localTime);
+  BrushPicture picture;
+  if (!findPicture(pictureName, picture, missingReported_)) return;
+
+  useScreenUnits();
+  beginTexturing(*picture.texture);
+  const bool blend = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
+  if (blend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
+
+  const float halfWidth = value[kChannelWidth] / 2.0f;
+  const float halfHeight = value[kChannelHeight] / 2.0f;
+  const float x = value[kChannelX];
+  const float y = value[kChannelY];
+  const float o = textureOffset;
+  drawQuad({x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight}, {0.0f, o, 1.0f, o + 1.0f});
+
+  if (blend) glDisable(GL_BLEND);
+  endTexturing();
+}
+
+}  // namespace krv

@@ -1,0 +1,103 @@
+#include "platform/MessageBox.h"
+
+#include <SDL.h>
+
+#include <mutex>
+#include <vector>
+
+#include "core/Log.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kButtonsMask = 0x00F;
+constexpr uint32_t kIconMask = 0x0F0;
+constexpr uint32_t kDefaultMask = 0xF00;
+constexpr uint32_t kDefaultShift = 8;
+
+std::mutex& answererLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+MessageBoxAnswerer& answerer() {
+  static MessageBoxAnswerer function;
+  return function;
+}
+
+struct Button {
+  int id;
+  const char* text;
+};
+
+std::vector<Button> buttonsOf(uint32_t flags) {
+  switch (flags & kButtonsMask) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+// The answer when the box is closed without a button: Cancel if present,
+// else the last button (OK, or No).
+int escapeAnswer(const std::vector<Button>& buttons) {
+  for (const Button& button : buttons) {
+    if (button.id == IDCANCEL) return IDCANCEL;
+  }
+  return buttons.back().id;
+}
+
+uint32_t sdlIcon(uint32_t flags) {
+  switch (flags & kIconMask) {
+    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
+    case MB_ICONINFORMATION: return SDL_MESSAGEBOX_INFORMATION;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int messageBox(Window* owner, const char* text, const char* caption, uint32_t flags) {
+  text = text ? text : "";
+  caption = caption ? caption : "";
+  MessageBoxAnswerer answer;
+  {
+    std::lock_guard<std::mutex> guard(answererLock());
+    answer = answerer();
+  }
+  if (answer) return answer(MessageBoxRequest{caption, text, flags, owner != nullptr});
+  const std::vector<Button> buttons = buttonsOf(flags);
+  size_t defaultIndex = (flags & kDefaultMask) >> kDefaultShift;
+  if (defaultIndex >= buttons.size()) defaultIndex = 0;
+  int escapeId = escapeAnswer(buttons);
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    uint32_t buttonFlags = 0;
+    if (i == defaultIndex) buttonFlags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (buttons[i].id == escapeId) buttonFlags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back(SDL_MessageBoxButtonData{buttonFlags, buttons[i].id, buttons[i].text});
+  }
+  SDL_MessageBoxData box{};
+  box.flags = sdlIcon(flags) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.window = owner ? sdlWindowOf(*owner) : nullptr;
+  box.title = caption;
+  box.message = text;
+  box.numbuttons = static_cast<int>(data.size());
+  box.buttons = data.data();
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    krv::log("message box not shown (%s): %s: %s", SDL_GetError(), caption, text);
+    return 0;
+  }
+  return pressed < 0 ? escapeId : pressed;
+}
+
+void setMessageBoxAnswerer(MessageBoxAnswerer function) {
+  std::lock_guard<std::mutex> guard(answererLock());
+  answerer() = std::move(function);
+}
+
+}  // namespace platform

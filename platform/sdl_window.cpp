@@ -1,0 +1,329 @@
+// The window backend: an SDL2 window with an OpenGL frame buffer, its
+// display mode, and its drawable for the WGL-named functions.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "platform/AppIcon.h"
+#include "platform/PlatformDrawable.h"
+#include "platform/Window.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFirstDisplay = 0;
+
+// Bits per pixel as the screen stores a pixel, which is what the desktop's
+// BITSPIXEL says: 32 for 8-bit red, green and blue in 4 bytes (SDL's own
+// SDL_BITSPERPIXEL says 24 there).
+int storedBitsPerPixel(uint32_t format) {
+  int bytes = SDL_BYTESPERPIXEL(format);
+  return bytes > 0 ? bytes * 8 : static_cast<int>(SDL_BITSPERPIXEL(format));
+}
+
+DisplayMode fromSdl(const SDL_DisplayMode& mode) {
+  return DisplayMode{mode.w, mode.h, storedBitsPerPixel(mode.format), mode.refresh_rate};
+}
+
+// Whether the display's mode `shown` is the `wanted` one. A display that does
+// not report its refresh rate (0, as virtual displays do) is taken to run at
+// any rate asked.
+bool sameMode(const DisplayMode& shown, const DisplayMode& wanted) {
+  return shown.width == wanted.width && shown.height == wanted.height && shown.bitsPerPixel == wanted.bitsPerPixel &&
+         (shown.refreshRate == 0 || shown.refreshRate == wanted.refreshRate);
+}
+
+// The show's frame buffer, asked of SDL before each window and context.
+void askShowFrameBuffer() {
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// Starts SDL's video for one user; false with SDL's reason when it cannot.
+bool startVideo(std::string& error) {
+  // SDL would otherwise take SIGINT and SIGTERM, and Ctrl+C would stop nothing.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void stopVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+std::atomic<int> desktopBitsOverride{0};
+
+// The open windows, for finding the target of an SDL event by window id.
+std::mutex& windowsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<Window*>& openWindows() {  // not owned
+  static std::vector<Window*> windows;
+  return windows;
+}
+
+class SdlDrawable final : public PlatformDrawable {
+ public:
+  explicit SdlDrawable(SDL_Window* window) : window_(window) {}
+  ~SdlDrawable() override { deleteDrawableContexts(*this); }
+
+  // Reads the real buffers through a short-lived context, since SDL reports
+  // them only for a current one.
+  bool queryFormat(FrameBufferFormat& format) override {
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    askShowFrameBuffer();
+    SDL_GLContext probe = SDL_GL_CreateContext(window_);
+    if (!probe) return false;
+    struct Field {
+      SDL_GLattr attribute;
+      int* value;
+    };
+    int doubleBuffer = 0;
+    const Field fields[] = {{SDL_GL_RED_SIZE, &format.redBits},     {SDL_GL_GREEN_SIZE, &format.greenBits},
+                            {SDL_GL_BLUE_SIZE, &format.blueBits},   {SDL_GL_ALPHA_SIZE, &format.alphaBits},
+                            {SDL_GL_DEPTH_SIZE, &format.depthBits}, {SDL_GL_STENCIL_SIZE, &format.stencilBits},
+                            {SDL_GL_DOUBLEBUFFER, &doubleBuffer}};
+    bool read = true;
+    for (const Field& field : fields) read = SDL_GL_GetAttribute(field.attribute, field.value) == 0 && read;
+    format.doubleBuffer = doubleBuffer != 0;
+    format.isWindow = true;
+    SDL_GL_MakeCurrent(previousWindow, previous);
+    SDL_GL_DeleteContext(probe);
+    return read;
+  }
+
+  // SDL shares a new context with the current one, so the main context is
+  // current here while the new one is made.
+  NativeContext createContext(NativeContext shareWith) override {
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    askShowFrameBuffer();
+    if (shareWith) {
+      if (SDL_GL_MakeCurrent(window_, shareWith) != 0) return nullptr;
+      SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window_);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(previousWindow, previous);
+    return context;
+  }
+
+  void deleteContext(NativeContext context) override { SDL_GL_DeleteContext(context); }
+
+  bool makeCurrent(NativeContext context, bool) override { return SDL_GL_MakeCurrent(window_, context) == 0; }
+
+  bool releaseCurrent() override { return SDL_GL_MakeCurrent(window_, nullptr) == 0; }
+
+  bool swapBuffers() override {
+    SDL_GL_SwapWindow(window_);
+    return true;
+  }
+
+  PROC procAddress(const char* name) override { return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name)); }
+
+ private:
+  SDL_Window* window_;  // not owned: the Window's
+};
+
+// The exact mode among those the display lists, or false.
+bool findMode(const DisplayMode& wanted, SDL_DisplayMode& found) {
+  int count = SDL_GetNumDisplayModes(kFirstDisplay);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(kFirstDisplay, i, &mode) == 0 && sameMode(fromSdl(mode), wanted)) {
+      found = mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string describe(const DisplayMode& mode) {
+  return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" + std::to_string(mode.bitsPerPixel) +
+         " at " + std::to_string(mode.refreshRate) + " Hz";
+}
+
+void setIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(appIconPixels()), kAppIconSize,
+                                                         kAppIconSize, 32, kAppIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;  // a window without its icon still works
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+struct Window::Native {
+  SDL_Window* window = nullptr;            // owned
+  std::unique_ptr<SdlDrawable> drawable;   // owned
+};
+
+struct WindowAccess {
+  static SDL_Window* sdl(const Window& window) { return window.native_->window; }
+};
+
+SDL_Window* sdlWindowOf(const Window& window) { return WindowAccess::sdl(window); }
+
+Window* findWindow(uint32_t id) {
+  std::lock_guard<std::mutex> guard(windowsLock());
+  for (Window* window : openWindows()) {
+    if (window->id() == id) return window;
+  }
+  return nullptr;
+}
+
+Window* firstWindow() {
+  std::lock_guard<std::mutex> guard(windowsLock());
+  for (Window* window : openWindows()) {
+    if (!window->isDestroyed()) return window;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Window> Window::openFullScreen(const char* title, const DisplayMode& mode, WindowProcedure procedure,
+                                               std::string* error) {
+  return open(title, mode.width, mode.height, &mode, std::move(procedure), error);
+}
+
+std::unique_ptr<Window> Window::openWindowed(const char* title, int width, int height, WindowProcedure procedure,
+                                             std::string* error) {
+  return open(title, width, height, nullptr, std::move(procedure), error);
+}
+
+std::unique_ptr<Window> Window::open(const char* title, int width, int height, const DisplayMode* mode,
+                                     WindowProcedure procedure, std::string* error) {
+  std::string reason;
+  if (width <= 0 || height <= 0) reason = "the window size must be positive";
+  if (!reason.empty() || !startVideo(reason)) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  auto native = std::make_unique<Native>();
+  SDL_DisplayMode sdlMode{};
+  if (mode && !findMode(*mode, sdlMode)) {
+    reason = "the display cannot do " + describe(*mode);
+  } else {
+    askShowFrameBuffer();
+    native->window = SDL_CreateWindow(title ? title : "", 0, 0, width, height,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!native->window) reason = std::string("cannot create the window: ") + SDL_GetError();
+  }
+  if (native->window) {
+    setIcon(native->window);
+    if (mode && (SDL_SetWindowDisplayMode(native->window, &sdlMode) != 0 ||
+                 SDL_SetWindowFullscreen(native->window, SDL_WINDOW_FULLSCREEN) != 0)) {
+      reason = std::string("cannot switch to ") + describe(*mode) + ": " + SDL_GetError();
+    }
+  }
+  if (reason.empty()) {
+    SDL_ShowWindow(native->window);  // the mode change happens here
+    SDL_DisplayMode now{};
+    if (mode && (SDL_GetCurrentDisplayMode(kFirstDisplay, &now) != 0 || !sameMode(fromSdl(now), *mode))) {
+      reason = "the display did not switch to " + describe(*mode);
+    }
+  }
+  if (!reason.empty()) {
+    if (native->window) SDL_DestroyWindow(native->window);
+    stopVideo();
+    if (error) *error = reason;
+    return nullptr;
+  }
+  native->drawable = std::make_unique<SdlDrawable>(native->window);
+  std::unique_ptr<Window> window(new Window(std::move(native)));
+  window->procedure_ = std::move(procedure);
+  {
+    std::lock_guard<std::mutex> guard(windowsLock());
+    openWindows().push_back(window.get());
+  }
+  window->sendMessage(WM_CREATE);
+  return window;
+}
+
+Window::Window(std::unique_ptr<Native> native) : native_(std::move(native)), id_(SDL_GetWindowID(native_->window)) {}
+
+Window::~Window() {
+  {
+    std::lock_guard<std::mutex> guard(windowsLock());
+    auto& windows = openWindows();
+    windows.erase(std::find(windows.begin(), windows.end(), this));
+  }
+  discardMessages(this);
+  native_->drawable.reset();  // its contexts go before the window
+  SDL_DestroyWindow(native_->window);
+  stopVideo();
+}
+
+HDC Window::deviceContext() const { return native_->drawable.get(); }
+
+int Window::width() const {
+  int w = 0;
+  SDL_GetWindowSize(native_->window, &w, nullptr);
+  return w;
+}
+
+int Window::height() const {
+  int h = 0;
+  SDL_GetWindowSize(native_->window, nullptr, &h);
+  return h;
+}
+
+bool Window::isFullScreen() const { return (SDL_GetWindowFlags(native_->window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void Window::restoreDisplayMode() { SDL_SetWindowFullscreen(native_->window, 0); }
+
+intptr_t Window::sendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (procedure_) return procedure_(*this, message, wParam, lParam);
+  return defWindowProc(*this, message, wParam, lParam);
+}
+
+void Window::destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  discardMessages(this);
+  sendMessage(WM_DESTROY);
+  // Hiding a full-screen window would give the desktop mode back at once;
+  // the mode change is undone only by restoreDisplayMode or deletion, so
+  // that the owner decides when (after the music has stopped).
+  if (!isFullScreen()) SDL_HideWindow(native_->window);
+}
+
+void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+std::vector<DisplayMode> displayModes() {
+  std::vector<DisplayMode> modes;
+  std::string error;
+  if (!startVideo(error)) return modes;
+  int count = SDL_GetNumDisplayModes(kFirstDisplay);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(kFirstDisplay, i, &mode) == 0) modes.push_back(fromSdl(mode));
+  }
+  stopVideo();
+  return modes;
+}
+
+}  // namespace platform
+
+int desktopColorBits() {
+  constexpr int kHeadlessBits = 32;
+  if (int bits = platform::desktopBitsOverride.load()) return bits;
+  SDL_DisplayMode mode;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(platform::kFirstDisplay, &mode) == 0) {
+    return platform::storedBitsPerPixel(mode.format);
+  }
+  return kHeadlessBits;
+}
+
+void overrideDesktopColorBits(int bits) { platform::desktopBitsOverride.store(bits); }

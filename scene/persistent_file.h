@@ -1,0 +1,69 @@
+#pragma once
+// The file store of the scene files: the whole byte stream of a file goes
+// through bzip2's buffered file interface (or plain stdio without
+// compression).
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "scene/persistent.h"
+
+typedef void BZFILE;
+
+class persistent_file : public persistent_store {
+ public:
+  // Mode value that opens the file for writing; any other value reads.
+  static constexpr int kWriting = 1;
+
+  // Takes ownership of `file` (may be null: every transfer then fails).
+  // With `compress` it opens a bzip2 writer (block size 9, verbosity 0, work
+  // factor 30) or reader (verbosity 0, normal memory use) on it.
+  persistent_file(FILE* file, int mode, bool compress);
+  // Closes the bzip2 writer (flushing it) or reader, then the file.
+  ~persistent_file() override;
+  persistent_file(const persistent_file&) = delete;
+  persistent_file& operator=(const persistent_file&) = delete;
+
+  size_t write(const void* data, size_t size, size_t count) override;
+  size_t read(void* data, size_t size, size_t count) override;
+  // `corrupt` once the bzip2 reader has met data that is not a valid stream
+  // (no bzip2 signature, a CRC mismatch), else `truncated`.
+  persistent::exception readFailure() const override;
+
+  // After the root record: checks that the file ends there. The bzip2
+  // reader verifies a block's CRC and the stream's only once it has been
+  // asked past their data, so without this a cut or damaged file could give
+  // a complete-looking record. Throws `truncated` when the stream stops
+  // before its end marker and `corrupt` on a CRC mismatch or data after the
+  // record.
+  void expectEnd();
+
+  // Closes now and tells whether everything written reached the file (always
+  // true when reading). Safe to call once; the destructor does it otherwise.
+  bool close();
+
+  bool writing() const { return writing_; }
+  bool compressed() const { return compress_; }
+
+ private:
+  void noteBzipError(int bzError, const char* during);
+
+  FILE* file_;          // owned
+  BZFILE* bz_ = nullptr;  // owned: the bzip2 writer or reader, null without compression
+  bool writing_;
+  bool compress_;
+  bool streamEnded_ = false;  // the bzip2 reader has delivered its last byte
+  bool failed_ = false;       // a transfer or the opening failed
+  bool errorLogged_ = false;  // the first bzip2 error has been logged
+  int firstBzError_ = 0;      // BZ_OK until a bzip2 call fails
+};
+
+// Reads the root record of the file at `path` ("rb", bzip2 unless
+// `compress` is false) and checks that the file ends with it. Null when the
+// file cannot be opened; throws a persistent::exception when it cannot be
+// read.
+std::unique_ptr<persistent> readRecordFile(const std::string& path, bool compress = true);
+// Writes `object` as the root record of a new file at `path`. False (and a
+// log line) when the file could not be created or written completely.
+bool writeRecordFile(const std::string& path, const persistent& object, bool compress = true);

@@ -1,0 +1,15 @@
+#include "show/Events.h"
+
+#include "brushes/Brush.h"
+#include "show/ActiveBrushes.h"
+
+namespace krv {
+
+EvtActivateBrush::~EvtActivateBrush() { delete brush_; }
+
+void EvtActivateBrush::fire(float) {
+  activeBrushes().activate(brush_, time());
+  brush_ = nullptr;
+}
+
+}  // namespace krv
