@@ -17,7 +17,9 @@ status=0
 for variant in debug asan; do
   dir=build/$variant
   extra=()
-  if [ "$variant" = asan ]; then extra=(-DKRV_SANITIZE=ON -DKRV_BENCH=OFF); fi
+  # The fuzz targets carry their own sanitizers: they run once, in the sanitizer pass.
+  extra=(-DKRV_FUZZ=OFF)
+  if [ "$variant" = asan ]; then extra=(-DKRV_SANITIZE=ON -DKRV_BENCH=OFF -DKRV_FUZZ=ON); fi
   echo "== $variant build"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${extra[@]}" >/dev/null
   ninja -C "$dir" -j"$jobs"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/FrameLoop.h"
 #include "app/Music.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
@@ -15,7 +16,6 @@
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 #include "render/RenderSize.h"
-#include "render/RenderStateCache.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
 #include "show/Events.h"
@@ -117,22 +117,11 @@ void showLoadingScreen() {
   activeBrushes().clear();
 }
 
-// The state every brush starts its frame from.
-void resetFrameState() {
-  renderStateCache->setCullFace(true);
-  renderStateCache->setCullFaceMode(GL_BACK);
-  glFrontFace(GL_CW);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
 // Runs frames until the quit message arrives.
 void runFrameLoop(uint32_t showStart, const EntryHooks& hooks) {
   for (uint64_t frame = 0;; ++frame) {
-    glViewport(0, 0, renderWidth, renderHeight);
+    // The show time is taken before the messages, so a frame draws the time
+    // at which it started.
     const float showTime = static_cast<float>(elapsedMilliseconds(showStart, platform::milliseconds())) * 0.001f;
 
     platform::Message message;
@@ -142,10 +131,7 @@ void runFrameLoop(uint32_t showStart, const EntryHooks& hooks) {
       platform::dispatchMessage(message);
     }
 
-    resetFrameState();
-    timeLine().advance(showTime);
-    activeBrushes().render(showTime);
-    renderDevice->swapBuffers();
+    drawFrame(showTime);
     if (hooks.framePresented) hooks.framePresented(frame, showTime);
   }
 }

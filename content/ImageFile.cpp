@@ -72,7 +72,8 @@ Bitmap greyBitmap(const Canvas& canvas) {
 
 uint8_t quantise(float value, int x, int y) {
   constexpr float kLevels = 255.0f;
-  const float v = std::clamp(value, 0.0f, 1.0f) * kLevels + hashUnit(x, y, kDitherSeed);
+  if (!(value > 0.0f)) return 0;  // also catches NaN from a shader
+  const float v = std::min(value, 1.0f) * kLevels + hashUnit(x, y, kDitherSeed);
   return static_cast<uint8_t>(std::min(kLevels, std::floor(v)));
 }
 

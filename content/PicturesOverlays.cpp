@@ -150,6 +150,10 @@ Canvas paintSkyline() {
   const Rgba black{0, 0, 0, 1};
   Rng rng(kSeed);
 
+  // The quay along the water, under everything.
+  constexpr float kQuay = 10.0f;  // pixels
+  c.fillPolygon({{0, kGround}, {0, kGround - kQuay}, {kSkylineWidth, kGround - kQuay}, {kSkylineWidth, kGround}}, white);
+
   // Low houses along the whole waterfront.
   for (float x = 0.0f; x < kSkylineWidth;) {
     const float w = rng.range(18.0f, 46.0f);
@@ -222,7 +226,7 @@ Canvas paintFlare(FlareShape shape) {
         v = 0.72f * (1.0f - smoothStep(0.78f, 0.86f, r)) + 0.12f * std::exp(-std::pow((r - 0.8f) / 0.04f, 2.0f));
         break;
       case FlareShape::BrightDisc:
-        v = (1.0f - smoothStep(0.8f, 0.88f, r)) * (0.35f + 0.65f * std::pow(1.0f - r / 0.88f, 1.5f));
+        v = (1.0f - smoothStep(0.8f, 0.88f, r)) * (0.35f + 0.65f * std::pow(std::max(0.0f, 1.0f - r / 0.88f), 1.5f));
         break;
       case FlareShape::DimDisc:
         v = (1.0f - smoothStep(0.8f, 0.88f, r)) * (0.2f + 0.6f * r * r);

@@ -19,6 +19,7 @@ constexpr int kMaxBpm = 255;
 constexpr int kMaxSpeed = 31;
 constexpr double kSecondsPerTickAtOneBpm = 2.5;  // a tick lasts 2.5 / bpm seconds
 constexpr double kFillerThreshold = 0.001;       // seconds not worth a filler row
+constexpr double kFitTolerance = 0.0005;         // seconds a fitted section may be off
 
 int pitchClassOf(char letter) {
   switch (std::toupper(static_cast<unsigned char>(letter))) {
@@ -241,25 +242,40 @@ double tickSeconds(int bpm) {
 
 SectionTiming fitSection(int rows, int speed, double seconds) {
   const double ticks = static_cast<double>(rows) * speed;
-  int bpm = static_cast<int>(std::ceil(ticks * kSecondsPerTickAtOneBpm / seconds - 1e-9));
-  while (bpm <= kMaxBpm && ticks * tickSeconds(bpm) > seconds) ++bpm;
-  if (bpm < kMinBpm || bpm > kMaxBpm) throw std::invalid_argument("section cannot be fitted to its length");
-  const double played = ticks * tickSeconds(bpm);
-  SectionTiming timing{bpm, 0, 0, played};
-  const double rest = seconds - played;
-  if (rest < kFillerThreshold) return timing;
+  const int slowest = static_cast<int>(std::ceil(ticks * kSecondsPerTickAtOneBpm / seconds - 1e-9));
+  if (slowest < kMinBpm || slowest > kMaxBpm) throw std::invalid_argument("section cannot be fitted to its length");
+  // A filler row lasts at least one tick at the fastest tempo, so a rest
+  // shorter than that is better met by a slightly faster tempo for the bars:
+  // try the tempos from the slowest that fits upwards and keep the first that
+  // ends close enough, or else the closest.
+  constexpr int kTemposTried = 8;
+  SectionTiming best{0, 0, 0, 0.0};
   double bestError = 1e9;
-  for (int s = 1; s <= kMaxSpeed; ++s)
-    for (int b = kMinBpm; b <= kMaxBpm; ++b) {
-      const double error = std::abs(s * tickSeconds(b) - rest);
-      if (error < bestError) {
-        bestError = error;
-        timing.fillerSpeed = s;
-        timing.fillerBpm = b;
+  for (int bpm = slowest; bpm <= std::min(kMaxBpm, slowest + kTemposTried); ++bpm) {
+    const double played = ticks * tickSeconds(bpm);
+    const double rest = seconds - played;
+    if (rest < 0.0) continue;
+    SectionTiming timing{bpm, 0, 0, played};
+    double error = rest;
+    for (int s = 1; s <= kMaxSpeed && rest >= kFillerThreshold; ++s)
+      for (int b = kMinBpm; b <= kMaxBpm; ++b) {
+        const double e = std::abs(s * tickSeconds(b) - rest);
+        if (e < error) {
+          error = e;
+          timing.fillerSpeed = s;
+          timing.fillerBpm = b;
+          timing.seconds = played + s * tickSeconds(b);
+        }
       }
+    if (error < bestError) {
+      bestError = error;
+      best = timing;
     }
-  timing.seconds = played + timing.fillerSpeed * tickSeconds(timing.fillerBpm);
-  return timing;
+    // The slowest tempo that ends close enough keeps the filler row shortest.
+    if (bestError <= kFitTolerance) break;
+  }
+  if (best.bpm == 0) throw std::invalid_argument("section cannot be fitted to its length");
+  return best;
 }
 
 Arrangement arrange(const Song& song) {

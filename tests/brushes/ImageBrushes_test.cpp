@@ -449,7 +449,7 @@ TEST_F(ImageBrushTest, ABrushWhosePictureFailedToLoadOrWasReleasedDrawsNothing) 
   // drawn by the active brush list; then the picture is released (or never
   // loaded) while the brush stays active.
   const std::string good = file("loading.png").string();
-  writeColourPicture(good, 8, 8, [](int, int) { return Rgb{255, 0, 0}; });
+  writeColourPicture(good, kWidth, kHeight, [](int, int) { return Rgb{255, 0, 0}; });
   const std::string corrupt = file("corrupt.png").string();
   writeBytes(corrupt, {0x89, 'P', 'N', 'G', 1, 2, 3});
 

@@ -138,9 +138,11 @@ TEST(Objects, EmblemSpansAboutOneUnitAndOrbitersAreSmallerThanIt) {
     return r;
   };
   for (const content::ObjectEntry& entry : content::objectEntries()) {
-    if (entry.path == "demo/ombres/krv.lwo") EXPECT_NEAR(extent(walk(entry)), 1.0, 0.05);
-    if (entry.path.find("demo/ombres/") == 0 && entry.path != "demo/ombres/krv.lwo")
+    if (entry.path == "demo/ombres/krv.lwo") {
+      EXPECT_NEAR(extent(walk(entry)), 1.0, 0.05);
+    } else if (entry.path.find("demo/ombres/") == 0) {
       EXPECT_LE(extent(walk(entry)), 1.5) << entry.path;
+    }
   }
 }
 

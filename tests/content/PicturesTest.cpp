@@ -97,7 +97,9 @@ TEST(Pictures, EveryPictureHasItsSizeAndDepth) {
     EXPECT_EQ(d.width, e.width);
     EXPECT_EQ(d.height, e.height);
     EXPECT_EQ(d.bpp, e.alpha ? 8u : 24u);
-    if (e.alpha) EXPECT_EQ(d.colour, FIC_MINISBLACK);
+    if (e.alpha) {
+      EXPECT_EQ(d.colour, FIC_MINISBLACK);
+    }
   }
 }
 
