@@ -1,5 +1,7 @@
 #include "brushes/BrushDrawing.h"
 
+#include <cstdint>
+
 #include "core/Log.h"
 #include "render/Image.h"
 #include "render/RenderSize.h"

@@ -18,20 +18,28 @@ struct Crossing {
 };
 
 void boxBlurRows(std::vector<Rgba>& px, int width, int height, int radius) {
+  // A running sum over the window, edges clamped: constant cost per pixel.
   std::vector<Rgba> row(static_cast<size_t>(width));
   const float norm = 1.0f / static_cast<float>(2 * radius + 1);
   for (int y = 0; y < height; ++y) {
     Rgba* line = &px[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    const auto sample = [&](int x) -> const Rgba& { return line[std::clamp(x, 0, width - 1)]; };
+    Rgba sum{0, 0, 0, 0};
+    for (int k = -radius; k <= radius; ++k) {
+      const Rgba& s = sample(k);
+      sum.r += s.r;
+      sum.g += s.g;
+      sum.b += s.b;
+      sum.a += s.a;
+    }
     for (int x = 0; x < width; ++x) {
-      Rgba sum{0, 0, 0, 0};
-      for (int k = -radius; k <= radius; ++k) {
-        const Rgba& s = line[std::clamp(x + k, 0, width - 1)];
-        sum.r += s.r;
-        sum.g += s.g;
-        sum.b += s.b;
-        sum.a += s.a;
-      }
       row[static_cast<size_t>(x)] = {sum.r * norm, sum.g * norm, sum.b * norm, sum.a * norm};
+      const Rgba& in = sample(x + radius + 1);
+      const Rgba& out = sample(x - radius);
+      sum.r += in.r - out.r;
+      sum.g += in.g - out.g;
+      sum.b += in.b - out.b;
+      sum.a += in.a - out.a;
     }
     std::copy(row.begin(), row.end(), line);
   }

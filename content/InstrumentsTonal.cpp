@@ -40,7 +40,7 @@ XmInstrument bass() {
     const double phase = static_cast<double>(f) * i / kRate;
     const float cutoff = 420.0f + 2400.0f * decay(std::min(t, 0.45f), 0.08f);
     lp.set(cutoff, 0.35f, kRate);
-    const float x = 0.7f * saw.at(phase) + 0.4f * square.at(phase * 0.5) ;
+    const float x = 0.7f * saw.at(phase) + 0.4f * square.at(phase * 0.5);
     s[i] = std::tanh(1.3f * lp.process(x).low);
   }
   crossfadeLoop(s, loopStart, loopEnd, period * 4, false);

@@ -109,24 +109,24 @@ void fadeEdges(Signal& s, size_t fadeIn, size_t fadeOut) {
   for (size_t i = 0; i < fadeOut && i < n; ++i) s[n - 1 - i] *= static_cast<float>(i) / static_cast<float>(fadeOut);
 }
 
-XmSample toXmSample(const Signal& s, const SampleSpec& spec) {
+XmSample toXmSample(const Signal& s, const SampleSettings& settings) {
   if (s.empty()) throw std::invalid_argument("empty sample");
   float peak = 0.0f;
   for (float v : s) peak = std::max(peak, std::abs(v));
   const float gain = peak > 0.0f ? kPeakLevel * kPcmScale / peak : 0.0f;
   XmSample out;
-  out.name = spec.name;
+  out.name = settings.name;
   out.data.reserve(s.size());
   for (float v : s) out.data.push_back(static_cast<int16_t>(std::lround(std::clamp(v * gain, -kPcmScale, kPcmScale))));
-  const Tuning t = tuningFor(spec.sampleRate, spec.homeNote);
+  const Tuning t = tuningFor(settings.sampleRate, settings.homeNote);
   out.relativeNote = t.relativeNote;
   out.finetune = t.finetune;
-  out.volume = spec.volume;
-  out.panning = spec.panning;
-  if (spec.loopEnd > 0) {
+  out.volume = settings.volume;
+  out.panning = settings.panning;
+  if (settings.loopEnd > 0) {
     out.loop = XmLoop::Forward;
-    out.loopStart = static_cast<uint32_t>(spec.loopStart);
-    out.loopLength = static_cast<uint32_t>(spec.loopEnd - spec.loopStart);
+    out.loopStart = static_cast<uint32_t>(settings.loopStart);
+    out.loopLength = static_cast<uint32_t>(settings.loopEnd - settings.loopStart);
   }
   return out;
 }

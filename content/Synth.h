@@ -76,7 +76,7 @@ void crossfadeLoop(Signal& s, size_t loopStart, size_t loopEnd, size_t fade, boo
 // Fades the first and last samples in and out over 'fade' samples.
 void fadeEdges(Signal& s, size_t fadeIn, size_t fadeOut);
 
-struct SampleSpec {
+struct SampleSettings {
   const char* name;
   float sampleRate;   // Hz
   int homeNote;       // XM note whose pitch the content has
@@ -87,7 +87,7 @@ struct SampleSpec {
 };
 
 // The signal as a 16-bit XM sample, peak-normalised, tuned and looped.
-XmSample toXmSample(const Signal& s, const SampleSpec& spec);
+XmSample toXmSample(const Signal& s, const SampleSettings& settings);
 
 // An instrument of one sample over the whole keyboard.
 XmInstrument singleSampleInstrument(const char* name, XmSample sample);

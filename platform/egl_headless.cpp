@@ -2,9 +2,12 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/Headless.h"
@@ -12,6 +15,25 @@
 
 namespace platform {
 namespace {
+
+// Keeps the driver modules that the first context loaded for the life of the
+// process, as the GL libraries themselves are: reopening them for every
+// surface costs time, and memory they keep after a display is terminated
+// would otherwise point into code that is gone.
+void keepDriverModulesLoaded() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+          if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+            static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+          return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  });
+}
 
 bool hasExtension(const char* list, const char* name) {
   if (!list) return false;
@@ -136,7 +158,9 @@ class EglDrawable final : public PlatformDrawable {
     // The profile attribute needs EGL 1.5 or EGL_KHR_create_context; without
     // them a plain desktop context is a compatibility one anyway.
     if (context == EGL_NO_CONTEXT) context = eglCreateContext(display_, config_, share, nullptr);
-    return context == EGL_NO_CONTEXT ? nullptr : context;
+    if (context == EGL_NO_CONTEXT) return nullptr;
+    keepDriverModulesLoaded();
+    return context;
   }
 
   void deleteContext(NativeContext context) override {

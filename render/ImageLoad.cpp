@@ -37,7 +37,8 @@ void initialiseFreeImage() {
   });
 }
 
-// The callbacks of a std FILE, for the header probe of the file loaders.
+// The callbacks of a std FILE: the file loaders decode from the file they
+// opened to check that it exists.
 unsigned DLL_CALLCONV fileRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<FILE*>(handle)));
 }

@@ -9,6 +9,7 @@
 
 #include "core/Matrix44.h"
 
+class Camera;
 class Scene;
 
 class RetainedModeData {
@@ -45,6 +46,12 @@ class RetainedModeData {
     if (material < 0 || static_cast<size_t>(material) >= buckets.size()) return;
     buckets[material].push_back({std::move(element), flags, matrix});
   }
+
+  // Draws the buckets through `camera`: sets the fixed state and the
+  // camera's matrices, draws each material's bucket in the order second
+  // texture layer, first texture layer, opaque before transparent, and
+  // empties every bucket. (RetainedModeData.cpp)
+  void draw(const Camera& camera);
 
   Scene* scene;                 // not owned
   std::vector<Bucket> buckets;  // in scene material order

@@ -195,24 +195,31 @@ size_t decodedFrames(const Bytes& mp3, long& rate, int& channels) {
 }
 
 TEST(Music, ShortMp3DecodesToTheEncodedLength) {
-  // Three seconds of a sweep, not the whole soundtrack.
-  constexpr size_t kFrames = 3 * kRenderRate;
-  std::vector<float> samples(2 * kFrames);
-  for (size_t i = 0; i < kFrames; ++i) {
-    const double t = static_cast<double>(i) / kRenderRate;
-    samples[2 * i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * (200.0 + 300.0 * t) * t));
-    samples[2 * i + 1] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 330.0 * t));
-  }
-  const Bytes mp3 = encodeMp3(samples, kRenderRate);
-  // About 192 kbit/s.
-  EXPECT_NEAR(static_cast<double>(mp3.size()) * 8.0 / 3.0 / 1000.0, kMp3BitRate, 10.0);
+  // The soundtrack's road (module, libopenmpt, LAME) on two bars, not the whole song.
+  Section s;
+  s.name = "short";
+  s.bars = 2;
+  s.bpm = 125;
+  s.chords = {"Am", "F"};
+  s.parts = {drum(0, Voice::Kick, {"x...x...x...x..."}), arpeggio(1, Voice::Pluck, {"0120012001200120"}, 4)};
+  Song song;
+  song.channels = 2;
+  song.voices = {Voice::Kick, Voice::Pluck};
+  song.sections = {s};
+  const auto rendered = renderModule(writeXm(arrange(song).module), kRenderRate);
+  const size_t frames = rendered.samples.size() / 2;
+  ASSERT_NEAR(static_cast<double>(frames) / kRenderRate, 2 * kRowsPerBar * 6 * 2.5 / 125, 0.01);
+  const Bytes mp3 = encodeMp3(rendered.samples, kRenderRate);
+  const double seconds = static_cast<double>(frames) / kRenderRate;
+  EXPECT_NEAR(static_cast<double>(mp3.size()) * 8.0 / seconds / 1000.0, kMp3BitRate, 10.0);
   long rate = 0;
   int channels = 0;
-  const size_t frames = decodedFrames(mp3, rate, channels);
+  const size_t decoded = decodedFrames(mp3, rate, channels);
   EXPECT_EQ(rate, kRenderRate);
   EXPECT_EQ(channels, 2);
-  // The info frame tells the decoder the encoder's delay and padding.
-  EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(kFrames), 1152.0);
+  // The info frame tells the decoder the encoder's delay and padding, so the
+  // decoded stream is as long as what went in.
+  EXPECT_EQ(decoded, frames);
 }
 
 TEST(XmWriter, ModuleReadsBackInLibopenmpt) {

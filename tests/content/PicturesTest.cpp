@@ -6,7 +6,6 @@
 
 #include <FreeImage.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -47,18 +46,14 @@ Decoded decode(const content::Bytes& bytes) {
   return d;
 }
 
-std::map<std::string, Decoded> decodeAll() {
-  std::map<std::string, Decoded> out;
+content::Bytes make(const std::string& path) {
   for (const content::ContentItem& item : content::contentCatalog())
-    if (item.kind == content::ContentKind::ColourPicture || item.kind == content::ContentKind::AlphaPicture)
-      out[item.path] = decode(item.make({}));
-  return out;
+    if (item.path == path) return item.make({});
+  ADD_FAILURE() << "no item " << path;
+  return {};
 }
 
-const std::map<std::string, Decoded>& pictures() {
-  static const std::map<std::string, Decoded> all = decodeAll();
-  return all;
-}
+Decoded decodeItem(const std::string& path) { return decode(make(path)); }
 
 TEST(Pictures, EveryPictureHasItsSizeAndDepth) {
   struct Expected {
@@ -88,12 +83,13 @@ TEST(Pictures, EveryPictureHasItsSizeAndDepth) {
       {"data/Flare-CircleDimCenter.PNG", 128, 128, true},
       {"data/Flare-Ring.PNG", 128, 128, true},
   };
-  EXPECT_EQ(pictures().size(), std::size(table));
+  size_t pictures = 0;
+  for (const content::ContentItem& item : content::contentCatalog())
+    if (item.kind == content::ContentKind::ColourPicture || item.kind == content::ContentKind::AlphaPicture) ++pictures;
+  EXPECT_EQ(pictures, std::size(table));
   for (const Expected& e : table) {
     SCOPED_TRACE(e.path);
-    const auto it = pictures().find(e.path);
-    ASSERT_NE(it, pictures().end());
-    const Decoded& d = it->second;
+    const Decoded d = decodeItem(e.path);
     EXPECT_EQ(d.width, e.width);
     EXPECT_EQ(d.height, e.height);
     EXPECT_EQ(d.bpp, e.alpha ? 8u : 24u);
@@ -106,9 +102,7 @@ TEST(Pictures, EveryPictureHasItsSizeAndDepth) {
 TEST(Pictures, FrontdropDarkensTheEdgesAndLeavesTheMiddle) {
   // The darkening brush multiplies the frame by one minus the picture: white
   // turns black, black leaves it. Read through a greyscale decode of the JPEG.
-  content::Bytes bytes;
-  for (const content::ContentItem& item : content::contentCatalog())
-    if (item.path == "demo/frontdrop.jpg") bytes = item.make({});
+  content::Bytes bytes = make("demo/frontdrop.jpg");
   FreeImage_Initialise(FALSE);
   FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
   FIBITMAP* colour = FreeImage_LoadFromMemory(FIF_JPEG, memory, 0);
@@ -127,7 +121,7 @@ TEST(Pictures, FrontdropDarkensTheEdgesAndLeavesTheMiddle) {
 }
 
 TEST(Pictures, SkylineIsASolidCityUnderAnEmptySky) {
-  const Decoded& d = pictures().at("demo/cite-alpha.png");
+  const Decoded d = decodeItem("demo/cite-alpha.png");
   for (unsigned x = 0; x < d.width; ++x) {
     EXPECT_EQ(d.at(x, 0), 0) << "sky at " << x;
     EXPECT_EQ(d.at(x, d.height - 1), 255) << "ground at " << x;
@@ -138,7 +132,7 @@ TEST(Pictures, FlaresFadeToNothingBeforeTheirBorder) {
   for (const char* path : {"data/Flare-Glow.PNG", "data/Flare-CircleEvenCenter.PNG", "data/Flare-CircleBrightCenter.PNG",
                            "data/Flare-CircleDimCenter.PNG", "data/Flare-Ring.PNG"}) {
     SCOPED_TRACE(path);
-    const Decoded& d = pictures().at(path);
+    const Decoded d = decodeItem(path);
     unsigned border = 0;
     for (unsigned i = 0; i < d.width; ++i)
       border = std::max({border, unsigned{d.at(i, 0)}, unsigned{d.at(i, d.height - 1)}, unsigned{d.at(0, i)},
@@ -154,7 +148,7 @@ TEST(Pictures, FilmStripsRepeatSeamlesslyAndHaveHoles) {
   // The sample brushes scroll the strips by whole picture heights.
   for (const char* path : {"demo/fil1.png", "demo/fil2.png", "demo/fil3.png"}) {
     SCOPED_TRACE(path);
-    const Decoded& d = pictures().at(path);
+    const Decoded d = decodeItem(path);
     int seam = 0;
     int inside = 0;
     for (unsigned x = 0; x < d.width; ++x) {

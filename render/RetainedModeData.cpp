@@ -1,0 +1,50 @@
+// Drawing the per-material buckets in sorted material order.
+#include "render/RetainedModeData.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/RadixSort.h"
+#include "render/Camera.h"
+#include "render/GL.h"
+#include "render/RenderStateCache.h"
+#include "render/Surface.h"
+#include "scene/Scene.h"
+
+void RetainedModeData::draw(const Camera& camera) {
+  renderStateCache->setCullFace(true);
+  renderStateCache->setCullFaceMode(GL_BACK);
+  glFrontFace(GL_CW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  renderStateCache->setMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(camera.projectionMatrix().data());
+  renderStateCache->setMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(camera.viewMatrix().data());
+
+  // One bucket per material; a scene that lost materials since the buckets
+  // were made only draws those it still has.
+  const uint32_t count =
+      uint32_t(scene ? std::min(buckets.size(), scene->materials().size()) : 0);
+  std::vector<int32_t> transparent(count), layer1(count), layer2(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Surface* material = scene->materials()[i];
+    transparent[i] = material->isTransparent() ? 1 : 0;
+    layer1[i] = material->layerTexture(1);
+    layer2[i] = material->layerTexture(2);
+  }
+  // Least significant key first: each stable pass keeps the order of the one
+  // before among equal keys. Signed keys put "no texture" (-1) first.
+  RadixSort sorter;
+  sorter.sort(transparent.data(), count).sort(layer1.data(), count).sort(layer2.data(), count);
+
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint32_t i = sorter.ranks()[n];
+    Bucket& bucket = buckets[i];
+    if (bucket.empty()) continue;
+    scene->materials()[i]->draw(bucket, 0);
+    bucket.clear();
+  }
+  // Entries that had no material to draw them are dropped as well.
+  for (Bucket& bucket : buckets) bucket.clear();
+}

@@ -1,0 +1,142 @@
+// Scene nodes: links, attach and detach, the update walk, the common record.
+#include "scene/SceneNode.h"
+
+#include "core/Log.h"
+#include "scene/Scene.h"
+#include "scene/dynamic_factory.h"
+
+SceneNode::SceneNode(Scene* scene) : scene_(scene) {}
+
+SceneNode::~SceneNode() {
+  // Younger siblings go in a loop rather than through each other's
+  // destructors, so a long chain does not nest destructor calls.
+  SceneNode* sibling = nextSibling_;
+  nextSibling_ = nullptr;
+  while (sibling) {
+    SceneNode* next = sibling->nextSibling_;
+    sibling->nextSibling_ = nullptr;
+    delete sibling;
+    sibling = next;
+  }
+  delete firstChild_;
+}
+
+bool SceneNode::isAncestorOf(const SceneNode* node) const {
+  // Walk up from `node`; parent links of a tree end at a top-level node.
+  for (const SceneNode* n = node; n; n = n->parent_)
+    if (n == this) return true;
+  return false;
+}
+
+// --- Links ---------------------------------------------------------------------------
+
+bool SceneNode::attachTo(SceneNode* newParent) {
+  if (!newParent) {
+    krv::log("SceneNode: attach to no parent refused");
+    return false;
+  }
+  if (isAncestorOf(newParent)) {
+    krv::log("SceneNode: attach under itself or its own subtree refused");
+    return false;
+  }
+  // A node still in a tree leaves it first: its next sibling belongs to that
+  // list, not to the node.
+  detach();
+  // What remains is a chain the node owns on its own; it does not come along.
+  SceneNode* chain = nextSibling_;
+  nextSibling_ = nullptr;
+  while (chain) {
+    SceneNode* next = chain->nextSibling_;
+    chain->nextSibling_ = nullptr;
+    delete chain;
+    chain = next;
+  }
+  parent_ = newParent;
+  nextSibling_ = newParent->firstChild_;
+  newParent->firstChild_ = this;
+  newParent->worldBounds.merge(worldBounds);
+  return true;
+}
+
+void SceneNode::detach() {
+  SceneNode** link = nullptr;
+  if (parent_) {
+    link = &parent_->firstChild_;
+  } else if (scene_ && scene_->root_) {
+    // A top-level node of the scene: the scene's root chain holds it.
+    link = &scene_->root_;
+  }
+  if (link) {
+    while (*link && *link != this) link = &(*link)->nextSibling_;
+    if (*link == this) {
+      *link = nextSibling_;
+      nextSibling_ = nullptr;
+    } else if (parent_) {
+      // The parent does not list this node: a link that lies. Keep whatever
+      // chain the node has; the caller owns it all now.
+      krv::log("SceneNode: detach from a parent that does not hold the node");
+    }
+  }
+  parent_ = nullptr;
+}
+
+void SceneNode::setScene(Scene* scene) { scene_ = scene; }
+
+// --- Update ---------------------------------------------------------------------------
+
+void SceneNode::update(float time, const Matrix44& parentWorld) {
+  for (SceneNode* node = this; node; node = node->nextSibling_) node->updateNode(time, parentWorld);
+}
+
+void SceneNode::updateNode(float time, const Matrix44& parentWorld) {
+  Matrix44 local;
+  worldMatrix = computeTransform(time, parentWorld, local) ? local : parentWorld;
+  worldMatrix.product(renderMatrix, offsetMatrix);
+
+  worldBounds = ownBounds.empty ? AABox() : ownBounds.enclosingBox();
+
+  if (firstChild_) {
+    firstChild_->update(time, worldMatrix);
+    for (const SceneNode* child = firstChild_; child; child = child->nextSibling_) {
+      worldBounds.merge(child->worldBounds);
+      isStatic = (isStatic && child->isStatic) ? 1 : 0;
+    }
+  }
+}
+
+// --- Record ---------------------------------------------------------------------------
+
+void SceneNode::serialize(persistent_store& store, bool writing) {
+  persistent::serialize(store, writing);
+  if (writing) {
+    writeLink(store, scene_);
+    writeOwned(store, firstChild_);
+    writeOwned(store, nextSibling_);
+    writeLink(store, parent_);
+  } else {
+    // A node read from a stream is new: it holds no links yet and is
+    // registered nowhere, so the fields are set directly. Each owned link is
+    // stored as soon as it is read, so a failure later frees it with the node.
+    scene_ = readLink<Scene>(store);
+    firstChild_ = readOwned<SceneNode>(store);
+    if (firstChild_ && firstChild_->parent_ != this) {
+      krv::log("SceneNode: a child read does not name its parent");
+      throw persistent::corrupt;
+    }
+    nextSibling_ = readOwned<SceneNode>(store);
+    parent_ = readLink<SceneNode>(store);
+    // The links that can be wrong are the non-owning ones; owning links
+    // cannot form a cycle (each is a new object). A parent link must agree
+    // with the chain the node lies in.
+    if ((parent_ && isAncestorOf(parent_)) || (nextSibling_ && nextSibling_->parent_ != parent_)) {
+      krv::log("SceneNode: parent links of a sibling chain disagree");
+      throw persistent::corrupt;
+    }
+  }
+  store.transfer(writing, offsetMatrix);
+}
+
+void RenderableNode::serialize(persistent_store& store, bool writing) {
+  SceneNode::serialize(store, writing);
+  store.transfer(writing, renderFlags);
+}
