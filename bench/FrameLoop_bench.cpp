@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <FreeImage.h>
 
 #include "app/FrameLoop.h"
 #include "brushes/BitmapBrush.h"
@@ -22,7 +25,6 @@
 #include "platform/Headless.h"
 #include "render/GL.h"
 #include "render/KV_3Ddevice.h"
-#include "render/TextureImage.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
 
@@ -32,27 +34,32 @@ constexpr int kWidth = 800;    // pixels
 constexpr int kHeight = 600;   // pixels
 constexpr int kWarmUpFrames = 5;
 
-// A picture with a gradient, so that texturing has real work.
-std::unique_ptr<Image24> gradient(int width, int height) {
-  auto image = std::make_unique<Image24>(width, height, 0);
-  for (int y = 0; y < height; ++y)
+// Writes a picture with a gradient (and a disc in alpha when `alpha`), so
+// that texturing has real work, and returns its path. The show loads its
+// pictures from files through the bitmap stock, and so does this program.
+std::string writePicture(const std::string& name, int width, int height, bool alpha) {
+  FIBITMAP* bitmap = FreeImage_Allocate(width, height, alpha ? 8 : 24);
+  if (alpha) {
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+  }
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = image->pixels.get() + 3 * (y * width + x);
-      p[0] = static_cast<uint8_t>(x);
-      p[1] = static_cast<uint8_t>(y);
-      p[2] = static_cast<uint8_t>(x ^ y);
+      if (alpha) {
+        const int dx = x - width / 2, dy = y - height / 2;
+        row[x] = (dx * dx + dy * dy < width * height / 4) ? 255 : 0;
+      } else {
+        row[3 * x] = BYTE(x);
+        row[3 * x + 1] = BYTE(y);
+        row[3 * x + 2] = BYTE(x ^ y);
+      }
     }
-  return image;
-}
-
-std::unique_ptr<Image8> disc(int side) {
-  auto image = std::make_unique<Image8>(side, side);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      const int dx = x - side / 2, dy = y - side / 2;
-      image->pixels[y * side + x] = (dx * dx + dy * dy < side * side / 4) ? 255 : 0;
-    }
-  return image;
+  }
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  FreeImage_Save(FIF_PNG, bitmap, path.c_str());
+  FreeImage_Unload(bitmap);
+  return path;
 }
 
 // Frames per second of `frame` run for `seconds`.
@@ -92,9 +99,13 @@ int main(int argc, char** argv) {
   }
 
   krv::BitmapStock& stock = krv::bitmapStock();
-  stock.add("backdrop", new TextureImage(gradient(1024, 1024), TEX_NO_MIPMAPS));
-  stock.add("picture", new TextureImage(gradient(256, 128), TEX_NO_MIPMAPS));
-  stock.add("alpha", new TextureImage(disc(256), TEX_NO_MIPMAPS | TEX_ALPHA));
+  const std::string backdrop = writePicture("frame_loop_backdrop.png", 800, 600, false);
+  const std::string picture = writePicture("frame_loop_picture.png", 256, 128, false);
+  const std::string alpha = writePicture("frame_loop_alpha.png", 256, 256, true);
+  if (!stock.loadBackdrop(backdrop) || !stock.loadBackdrop(picture) || !stock.loadAlpha(alpha)) {
+    std::fprintf(stderr, "the test pictures did not load\n");
+    return 1;
+  }
 
   const double bare = measure(seconds, [](float) {
     glClearColor(0, 0, 0, 0);
@@ -103,7 +114,7 @@ int main(int argc, char** argv) {
   });
   const double empty = measure(seconds, krv::drawFrame);
 
-  krv::activeBrushes().activate(new krv::BrushBackdrop("backdrop"), 0.0f);
+  krv::activeBrushes().activate(new krv::BrushBackdrop(backdrop), 0.0f);
   const double oneBackdrop = measure(seconds, krv::drawFrame);
 
   float scroll = 0.0f;
@@ -111,15 +122,15 @@ int main(int argc, char** argv) {
   flat->channels[2].addKey(0.0f, 1.0f);
   flat->channels[3].addKey(0.0f, 1.0f);
   flat->channels[7].addKey(0.0f, 0.5f);
-  auto* sample = new krv::SampleBrush("alpha");
+  auto* sample = new krv::SampleBrush(alpha);
   sample->channels[2].addKey(0.0f, 0.2f);
   sample->channels[3].addKey(0.0f, 2.0f);
   auto* value = new krv::BrushEnvelopeValue(&scroll);
   value->envelope.addKey(0.0f, 0.0f);
   value->envelope.addKey(1.0f, 1.0f);
-  krv::activeBrushes().activate(new krv::BitmapBrush("picture"), 0.0f);
-  krv::activeBrushes().activate(new krv::BrushFrontdrop("backdrop"), 0.0f);
-  krv::activeBrushes().activate(new krv::BrushAlphaToStencil("alpha"), 0.0f);
+  krv::activeBrushes().activate(new krv::BitmapBrush(picture), 0.0f);
+  krv::activeBrushes().activate(new krv::BrushFrontdrop(backdrop), 0.0f);
+  krv::activeBrushes().activate(new krv::BrushAlphaToStencil(alpha), 0.0f);
   krv::activeBrushes().activate(flat, 0.0f);
   krv::activeBrushes().activate(sample, 0.0f);
   krv::activeBrushes().activate(value, 0.0f);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "core/Log.h"
 
@@ -119,19 +122,14 @@ class Builder {
   bool sharesEdgeWithStrip(int32_t face, const Strip& strip) const;
 
   void splitAndOrder();
-  // For each vertex number, the positions in `items` of the items whose
-  // vertices (given by `vertices(item, use)`) include it; each once.
-  template <class Vertices>
-  std::vector<std::vector<int32_t>> incidence(const std::vector<int32_t>& items, Vertices vertices) const {
-    std::vector<std::vector<int32_t>> near(heads_.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-      vertices(items[i], [&](int32_t v) {
-        std::vector<int32_t>& list = near[size_t(v)];
-        if (list.empty() || list.back() != int32_t(i)) list.push_back(int32_t(i));
-      });
-    }
-    return near;
-  }
+  // Orders items (each a list of vertex uses) greedily: after `first` (or
+  // the first item when `first` is out of range), repeatedly the unplaced
+  // item with the highest ratio of uses found in the simulated cache to its
+  // weight, the first on ties; each placed item's vertices are pushed into
+  // the cache. Returns item positions in order.
+  std::vector<size_t> orderByCacheHits(const std::vector<std::vector<int32_t>>& uses,
+                                       const std::vector<float>& weights, size_t first,
+                                       uint32_t cacheSize) const;
   std::vector<PrimitiveGroup> listOutput() const;
   std::vector<PrimitiveGroup> stripOutput() const;
   // Cuts one strip's faces into index sequences, each face coming out with
@@ -143,6 +141,12 @@ class Builder {
   std::vector<Face> faces_;
   std::vector<Edge> edges_;
   std::vector<int32_t> heads_;  // first edge record of each vertex number
+  // The edge record of each vertex pair, for lookups; the per-vertex lists
+  // give the walking order.
+  std::unordered_map<uint32_t, int32_t> edgeOf_;
+  static uint32_t pairKey(int32_t a, int32_t b) {
+    return (uint32_t(std::min(a, b)) << 16) | uint32_t(std::max(a, b));
+  }
   // Per vertex number, the stamp of the last strip whose faces use it.
   std::vector<int32_t> vertexStamp_;
   int32_t stamp_ = 0;
@@ -186,6 +190,7 @@ void Builder::buildFacesAndEdges(const uint16_t* indices) {
   for (size_t i = 0; i < faces_.size() * 3; ++i) largest = std::max<int32_t>(largest, indices[i]);
   heads_.assign(size_t(largest + 1), kNone);
   edges_.reserve(faces_.size() * 3);
+  edgeOf_.reserve(faces_.size() * 3);
 
   for (size_t f = 0; f < faces_.size(); ++f) {
     Face& face = faces_[f];
@@ -209,6 +214,7 @@ void Builder::buildFacesAndEdges(const uint16_t* indices) {
         continue;
       }
       Edge edge{a, b, int32_t(f)};
+      edgeOf_.emplace(pairKey(a, b), int32_t(edges_.size()));
       edge.next0 = heads_[a];
       edge.next1 = heads_[b];
       heads_[a] = heads_[b] = int32_t(edges_.size());
@@ -218,11 +224,8 @@ void Builder::buildFacesAndEdges(const uint16_t* indices) {
 }
 
 int32_t Builder::findEdge(int32_t a, int32_t b) const {
-  for (int32_t e = heads_[a]; e != kNone; e = nextInList(e, a)) {
-    const Edge& edge = edges_[e];
-    if ((edge.v0 == a && edge.v1 == b) || (edge.v0 == b && edge.v1 == a)) return e;
-  }
-  return kNone;
+  const auto it = edgeOf_.find(pairKey(a, b));
+  return it == edgeOf_.end() ? kNone : it->second;
 }
 
 int32_t Builder::otherFace(int32_t a, int32_t b, int32_t face) const {
@@ -477,43 +480,17 @@ void Builder::splitAndOrder() {
   }
 
   // Leftovers, greedily: the face with the most vertices in the cache, the
-  // first on ties. Only faces on a cached vertex can have hits, so only they
-  // are scored; with none, the first unplaced face has the most (zero).
+  // first on ties.
   {
-    VertexCache cache(cacheSize);
-    const std::vector<std::vector<int32_t>> near = incidence(loose, [&](int32_t face, auto&& use) {
-      for (int32_t v : faces_[face].v) use(v);
-    });
-    std::vector<bool> placed(loose.size(), false);
-    size_t firstUnplaced = 0;
-    for (size_t n = 0; n < loose.size(); ++n) {
-      size_t best = loose.size();
-      int bestHits = 0;
-      for (int32_t v : cache.entries()) {
-        if (v == kNone) continue;
-        for (int32_t i : near[size_t(v)]) {
-          if (placed[size_t(i)]) continue;
-          const int32_t* fv = faces_[loose[size_t(i)]].v;
-          const int hits = int(cache.contains(fv[0])) + int(cache.contains(fv[1])) + int(cache.contains(fv[2]));
-          if (hits > bestHits || (hits == bestHits && size_t(i) < best)) {
-            bestHits = hits;
-            best = size_t(i);
-          }
-        }
-      }
-      if (best == loose.size()) {
-        while (placed[firstUnplaced]) ++firstUnplaced;
-        best = firstUnplaced;
-      }
-      placed[best] = true;
-      leftovers_.push_back(loose[best]);
-      for (int32_t v : faces_[loose[best]].v) cache.addIfMissing(v);
-    }
+    std::vector<std::vector<int32_t>> uses;
+    for (int32_t face : loose) uses.emplace_back(faces_[face].v, faces_[face].v + 3);
+    const std::vector<float> weights(loose.size(), 1.0f);
+    for (size_t i : orderByCacheHits(uses, weights, loose.size(), cacheSize)) leftovers_.push_back(loose[i]);
   }
-
   if (pieces.empty()) return;
 
-  // First the strip with the fewest neighbours per face, then by cache hits.
+  // Strips: first the one with the fewest neighbours per face (the first on
+  // ties), then by the ratio of cached vertices to faces.
   size_t first = 0;
   float fewest = 0.0f;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -525,50 +502,75 @@ void Builder::splitAndOrder() {
       first = i;
     }
   }
-  std::vector<int32_t> pieceIds(pieces.size());
-  for (size_t i = 0; i < pieces.size(); ++i) pieceIds[i] = int32_t(i);
-  const std::vector<std::vector<int32_t>> near = incidence(pieceIds, [&](int32_t piece, auto&& use) {
-    for (int32_t face : pieces[size_t(piece)]) {
-      for (int32_t v : faces_[face].v) use(v);
-    }
-  });
-  VertexCache cache(cacheSize);
-  std::vector<bool> placed(pieces.size(), false);
-  size_t firstUnplaced = 0;
-  auto place = [&](size_t i) {
-    placed[i] = true;
-    for (int32_t face : pieces[i]) {
-      for (int32_t v : faces_[face].v) cache.addIfMissing(v);
-    }
-    ordered_.push_back(std::move(pieces[i]));
-  };
-  place(first);
-  for (size_t n = 1; n < pieces.size(); ++n) {
-    // The highest ratio of cached vertices to faces, the first on ties; as
-    // above only strips on a cached vertex can score above zero.
-    size_t best = pieces.size();
-    float bestRatio = 0.0f;
-    for (int32_t v : cache.entries()) {
-      if (v == kNone) continue;
-      for (int32_t i : near[size_t(v)]) {
-        if (placed[size_t(i)]) continue;
-        int hits = 0;
-        for (int32_t face : pieces[size_t(i)]) {
-          for (int32_t fv : faces_[face].v) hits += cache.contains(fv) ? 1 : 0;
-        }
-        const float ratio = float(hits) / float(pieces[size_t(i)].size());
-        if (ratio > bestRatio || (ratio == bestRatio && size_t(i) < best)) {
-          bestRatio = ratio;
-          best = size_t(i);
-        }
+  std::vector<std::vector<int32_t>> uses(pieces.size());
+  std::vector<float> weights(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    for (int32_t face : pieces[i]) uses[i].insert(uses[i].end(), faces_[face].v, faces_[face].v + 3);
+    weights[i] = float(pieces[i].size());
+  }
+  for (size_t i : orderByCacheHits(uses, weights, first, cacheSize)) ordered_.push_back(std::move(pieces[i]));
+}
+
+std::vector<size_t> Builder::orderByCacheHits(const std::vector<std::vector<int32_t>>& uses,
+                                              const std::vector<float>& weights, size_t first,
+                                              uint32_t cacheSize) const {
+  const size_t count = uses.size();
+  // Per vertex number, the items using it and how often.
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> near(heads_.size());
+  for (size_t i = 0; i < count; ++i) {
+    for (int32_t v : uses[i]) {
+      auto& list = near[size_t(v)];
+      if (!list.empty() && list.back().first == int32_t(i)) {
+        ++list.back().second;
+      } else {
+        list.push_back({int32_t(i), 1});
       }
     }
-    if (best == pieces.size()) {
-      while (placed[firstUnplaced]) ++firstUnplaced;
-      best = firstUnplaced;
-    }
-    place(best);
   }
+  // Cached uses per item, kept up to date as vertices enter and leave the
+  // cache; the items with any are ranked by ratio, then by position.
+  std::vector<int32_t> hits(count, 0);
+  std::vector<bool> placed(count, false);
+  auto score = [&](size_t i) { return float(hits[i]) / weights[i]; };
+  auto better = [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  std::set<std::pair<float, size_t>, decltype(better)> ranked(better);
+  auto change = [&](int32_t vertex, int32_t sign) {
+    for (const auto& [item, n] : near[size_t(vertex)]) {
+      const size_t i = size_t(item);
+      if (placed[i]) continue;
+      if (hits[i] > 0) ranked.erase({score(i), i});
+      hits[i] += sign * n;
+      if (hits[i] > 0) ranked.insert({score(i), i});
+    }
+  };
+
+  VertexCache cache(cacheSize);
+  std::vector<size_t> order;
+  order.reserve(count);
+  size_t firstUnplaced = 0;
+  size_t next = first < count ? first : 0;
+  while (order.size() < count) {
+    placed[next] = true;
+    if (hits[next] > 0) ranked.erase({score(next), next});
+    order.push_back(next);
+    for (int32_t v : uses[next]) {
+      if (cache.contains(v)) continue;
+      const int32_t evicted = cache.entries().back();
+      cache.add(v);
+      if (evicted != kNone) change(evicted, -1);
+      change(v, +1);
+    }
+    if (!ranked.empty()) {
+      next = ranked.begin()->second;
+    } else {
+      // Nothing has a cached vertex: every ratio is 0, the first unplaced wins.
+      while (firstUnplaced < count && placed[firstUnplaced]) ++firstUnplaced;
+      next = firstUnplaced;
+    }
+  }
+  return order;
 }
 
 std::vector<PrimitiveGroup> Builder::listOutput() const {

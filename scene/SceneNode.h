@@ -95,8 +95,8 @@ class SceneNode : public persistent {
   Matrix44 offsetMatrix;
 
  protected:
-  // A node of the scene's top-level chain that is not the root has no parent
-  // and is owned by its older sibling; Scene keeps the chain.
+  // The scene reads and checks the tree it loads, and keeps the chain of
+  // top-level nodes (each owned by its older sibling, the root by the scene).
   friend class Scene;
 
   Scene* scene_ = nullptr;            // not owned
@@ -105,7 +105,7 @@ class SceneNode : public persistent {
   SceneNode* nextSibling_ = nullptr;  // owned, with its younger siblings
 
  private:
-  // Steps 1 to 5 of the update for this node alone (and its children).
+  // The update of this node alone: matrices, bounds, then its children.
   void updateNode(float time, const Matrix44& parentWorld);
 };
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Headless.h"
@@ -213,10 +215,10 @@ class MeshDrawFake : public ::testing::Test {
   }
 
   SavedFlags saved;
-  decltype(glNewObjectBufferATI) savedNew;
-  decltype(glUpdateObjectBufferATI) savedUpdate;
-  decltype(glArrayObjectATI) savedArray;
-  decltype(glFreeObjectBufferATI) savedFree;
+  std::remove_reference_t<decltype(glNewObjectBufferATI)> savedNew = nullptr;
+  std::remove_reference_t<decltype(glUpdateObjectBufferATI)> savedUpdate = nullptr;
+  std::remove_reference_t<decltype(glArrayObjectATI)> savedArray = nullptr;
+  std::remove_reference_t<decltype(glFreeObjectBufferATI)> savedFree = nullptr;
 };
 
 TEST_F(MeshDrawFake, ObjectKindFollowsTheExtensions) {

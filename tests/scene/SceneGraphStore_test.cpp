@@ -17,6 +17,7 @@
 #include "render/Mat_LW.h"
 #include "render/MeshPrimitive.h"
 #include "render/Surface.h"
+#include "scene/NodeVisitor.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/TransformNode.h"
@@ -35,10 +36,13 @@ Bytes recordBytes(const persistent& object) {
   return store.bytes();
 }
 
-std::unique_ptr<Scene> readScene(const Bytes& bytes) {
+// The scene record in `bytes`, which must end with it unless `partly`.
+std::unique_ptr<Scene> readScene(const Bytes& bytes, bool partly = false) {
   persistent_memory store(bytes);
   std::unique_ptr<Scene> scene(readRecordAs<Scene>(store));
-  EXPECT_EQ(store.remaining(), 0u);
+  if (!partly) {
+    EXPECT_EQ(store.remaining(), 0u);
+  }
   return scene;
 }
 
@@ -271,6 +275,39 @@ TEST(SceneStore, EveryCutOfAValidRecordIsRefused) {
     const Bytes prefix(bytes.begin(), bytes.begin() + long(n));
     ASSERT_NE(readFailure(prefix), 0) << "prefix of " << n << " bytes";
   }
+}
+
+TEST(SceneStore, DamagedBytesAreRefusedOrReadSafely) {
+  // Each byte of a valid record changed in turn: the read either refuses
+  // the record or gives a scene that animates and walks without fault (the
+  // sanitizer build checks the memory use).
+  const Bytes bytes = recordBytes(*makeScene());
+  struct Walker : krv::NodeVisitor {
+    int visits = 0;
+    void visit(SceneNode&) override { ++visits; }
+    bool descend() override { return true; }
+    void leave(SceneNode&) override {}
+  };
+  int refused = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    for (uint8_t change : {uint8_t(0x01), uint8_t(0xFF)}) {
+      Bytes damaged = bytes;
+      damaged[i] ^= change;
+      std::unique_ptr<Scene> scene;
+      try {
+        scene = readScene(damaged, true);
+      } catch (persistent::exception) {
+        ++refused;
+        continue;
+      }
+      scene->animate(0.5f);
+      Walker walker;
+      krv::accept(scene->root(), walker);
+      scene->setCamera(int32_t(damaged[i]));
+      (void)scene->currentCameraObject();
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // --- Records written by hand ------------------------------------------------------
