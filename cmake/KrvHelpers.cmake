@@ -25,7 +25,7 @@ function(krv_library name)
   endif()
 endfunction()
 
-# krv_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
+# krv_test(<name> SOURCES <files...> [DEPS <targets...>] LABELS <label> [<more>...])
 # A GoogleTest program whose tests ctest discovers one by one. Tests run from
 # the build folder; KRV_SOURCE_DIR and KRV_FIXTURES_DIR tell them where the
 # project and the shared third-party samples are.
@@ -37,10 +37,11 @@ function(krv_test name)
     KRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KRV_FIXTURES_DIR="${KRV_FIXTURES_DIR}"
     KRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # One label string with escaped separators, so every label reaches ctest.
-  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+  # The discovered tests carry one label (a list does not survive the
+  # discovery script): the first one given.
+  list(GET ARG_LABELS 0 label)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}")
+    PROPERTIES LABELS "${label}")
 endfunction()

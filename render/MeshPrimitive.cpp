@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/Errors.h"
 #include "core/Log.h"
 #include "render/Camera.h"
 #include "render/GL.h"
@@ -68,6 +69,7 @@ void MeshPrimitive::render(const Camera& camera, const Matrix44& matrix, Retaine
 }
 
 MeshPrimitive::PieceArrays& MeshPrimitive::arrays(size_t piece) {
+  KRV_ASSERT(piece < pieceArrays_.size());
   PieceArrays& record = *pieceArrays_[piece];
   if (!record.built) buildArrays(piece);
   return record;

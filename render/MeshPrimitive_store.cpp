@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "render/MeshPrimitive.h"
 
-KRV_PERSISTENT_CLASS(MeshPrimitive, "class MeshPrimitive");
+// The class is registered in Primitive.cpp (see there).
 
 namespace {
 

@@ -13,6 +13,8 @@ KRV_PACKAGES=(
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth
+  # benchmarks only: a reference vertex-cache optimiser to compare against
+  libmeshoptimizer-dev
 )
 
 krv_install_deps() {

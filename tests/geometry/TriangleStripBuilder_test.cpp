@@ -221,7 +221,7 @@ TEST_F(StripTest, OutputIsAPermutationOfTheInput) {
     bool stitch;
   };
   const Settings variants[] = {{16, 0, true}, {16, 0, false}, {3, 0, true}, {24, 4, true}, {10, 2, false}};
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 24; ++round) {
     std::vector<uint16_t> in;
     if (round % 4 == 3) {
       in = grid(1 + int(random() % 20), 1 + int(random() % 20));

@@ -1,0 +1,507 @@
+// The cost of the compressed scene file store: a scene-like object stream of
+// about 20 MB written and read back through persistent_file with bzip2,
+// against raw libbz2 compressing and decompressing the very same bytes with
+// the same settings (block size 9, verbosity 0, work factor 30). The same
+// stream through the memory store shows what the encodings cost without any
+// compression. Prints layer time / raw time for writing and for reading.
+//
+// The stored classes below stand in for a scene of meshes: many small
+// records (materials), animation channels written float by float, meshes
+// with quantised float columns, index lists and raw normals, and a few big
+// arrays (embedded pictures).
+
+#include <benchmark/benchmark.h>
+#include <bzlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/BenchMain.h"
+#include "scene/Envelope.h"
+#include "scene/persistent.h"
+#include "scene/persistent_file.h"
+#include "scene/persistent_memory.h"
+
+namespace {
+
+// The bzip2 settings of the scene files.
+constexpr int kBlockSize = 9;    // x 100 kB
+constexpr int kVerbosity = 0;
+constexpr int kWorkFactor = 30;
+constexpr int kSmallMemory = 0;
+
+// Scene make-up, chosen to give a stream of about 20 MB.
+constexpr int kMaterialCount = 6000;       // small records
+constexpr int kChannelCount = 1200;        // animation channels
+constexpr int kKeysPerChannel = 40;        // keys
+constexpr int kMeshCount = 140;            // meshes
+constexpr int kMinGridSide = 16;           // vertices along a mesh's grid side
+constexpr int kMaxGridSide = 80;           // vertices
+constexpr int kPictureCount = 4;           // embedded pictures
+constexpr int kPictureSide = 512;          // pixels
+constexpr int kPictureChannels = 4;        // bytes per pixel
+constexpr uint32_t kSeed = 20240613;
+
+class BenchScene;
+
+// A material: a name, a texture path, a few numbers.
+class BenchMaterial : public persistent {
+ public:
+  std::string name;
+  std::string texturePath;
+  Vector4 diffuse;
+  Vector4 specular;
+  float glossiness = 0.0f;
+  uint32_t layerCount = 0;
+  bool doubleSided = false;
+  BenchScene* scene = nullptr;  // not owned
+
+  void serialize(persistent_store& store, bool writing) override {
+    store.transfer(writing, name);
+    store.transfer(writing, texturePath);
+    store.transfer(writing, diffuse);
+    store.transfer(writing, specular);
+    store.transfer(writing, glossiness);
+    store.transferCount(writing, layerCount);
+    store.transfer(writing, doubleSided);
+    scene = store.transferLink<BenchScene>(writing, scene);
+  }
+};
+
+// An animated channel: a name and an envelope, whose keys go float by float.
+class BenchChannel : public persistent {
+ public:
+  std::string name;
+  Envelope envelope;
+
+  void serialize(persistent_store& store, bool writing) override {
+    store.transfer(writing, name);
+    envelope.serialize(store, writing);
+  }
+};
+
+// A mesh: quantised position and texture columns, 16-bit triangles, a
+// material slot per triangle, raw normals one vector at a time.
+class BenchMesh : public persistent {
+ public:
+  std::string name;
+  AABox bounds;
+  std::vector<Vector3> positions;
+  std::vector<Vector2> uvs;        // one per position
+  std::vector<Vector3> normals;    // one per position
+  std::vector<int32_t> triangles;  // 3 per triangle, into positions
+  std::vector<int32_t> slots;      // one per triangle
+  Matrix44 pivot;
+  BenchMaterial* material = nullptr;  // not owned: the scene's
+
+  void serialize(persistent_store& store, bool writing) override {
+    store.transfer(writing, name);
+    store.transfer(writing, bounds);
+    store.transfer(writing, pivot);
+    uint32_t valueCount = uint32_t(positions.size());
+    store.transferCount(writing, valueCount);
+    if (writing) {
+      std::vector<float> column(valueCount);
+      for (int axis = 0; axis < 5; ++axis) {
+        for (uint32_t i = 0; i < valueCount; ++i) {
+          const Vector3& p = positions[i];
+          column[i] = axis == 0 ? p.x : axis == 1 ? p.y : axis == 2 ? p.z : axis == 3 ? uvs[i].u : uvs[i].v;
+        }
+        store.writeQuantisedColumn(column);
+      }
+      store.writeTriangles(triangles, valueCount);
+      for (const Vector3& n : normals) store.writeVector3(n);
+    } else {
+      std::vector<float> columns[5];
+      for (auto& column : columns) column = store.readQuantisedColumn(valueCount);
+      positions.resize(valueCount);
+      uvs.resize(valueCount);
+      for (uint32_t i = 0; i < valueCount; ++i) {
+        positions[i] = {columns[0][i], columns[1][i], columns[2][i]};
+        uvs[i] = {columns[3][i], columns[4][i]};
+      }
+      triangles = store.readTriangles(valueCount);
+      normals.resize(valueCount);
+      for (Vector3& n : normals) n = store.readVector3();
+    }
+    store.transferIntList(writing, slots);
+    material = store.transferLink<BenchMaterial>(writing, material);
+  }
+};
+
+// An embedded picture: a name, its size and its pixels in one big array.
+class BenchPicture : public persistent {
+ public:
+  std::string name;
+  uint32_t width = 0;   // pixels
+  uint32_t height = 0;  // pixels
+  std::vector<uint8_t> pixels;
+
+  void serialize(persistent_store& store, bool writing) override {
+    store.transfer(writing, name);
+    store.transferCount(writing, width);
+    store.transferCount(writing, height);
+    uint32_t bytes = uint32_t(pixels.size());
+    store.transferCount(writing, bytes);
+    if (writing) store.writeByteArray(pixels);
+    else pixels = store.readByteArray(bytes);
+  }
+};
+
+// The root: lists of complete records, as a scene lists its parts.
+class BenchScene : public persistent {
+ public:
+  ~BenchScene() override {
+    for (persistent* p : materials) delete p;
+    for (persistent* p : channels) delete p;
+    for (persistent* p : meshes) delete p;
+    for (persistent* p : pictures) delete p;
+  }
+
+  std::vector<BenchMaterial*> materials;  // owned
+  std::vector<BenchChannel*> channels;    // owned
+  std::vector<BenchMesh*> meshes;         // owned
+  std::vector<BenchPicture*> pictures;    // owned
+  std::string title;
+
+  void serialize(persistent_store& store, bool writing) override {
+    store.transfer(writing, title);
+    transferList(store, writing, materials);
+    transferList(store, writing, channels);
+    transferList(store, writing, pictures);
+    transferList(store, writing, meshes);
+  }
+
+ private:
+  template <class T>
+  static void transferList(persistent_store& store, bool writing, std::vector<T*>& list) {
+    if (writing) {
+      store.writeCount(uint32_t(list.size()));
+      for (const T* item : list) writeRecord(*item, store);
+      return;
+    }
+    const uint32_t count = store.readCountFor(persistent_store::kMinRecordBytes);
+    for (uint32_t i = 0; i < count; ++i) list.push_back(readRecordAs<T>(store));
+  }
+};
+
+KRV_PERSISTENT_CLASS(BenchMaterial, "class BenchMaterial");
+KRV_PERSISTENT_CLASS(BenchChannel, "class BenchChannel");
+KRV_PERSISTENT_CLASS(BenchMesh, "class BenchMesh");
+KRV_PERSISTENT_CLASS(BenchPicture, "class BenchPicture");
+KRV_PERSISTENT_CLASS(BenchScene, "class BenchScene");
+
+constexpr const char* kSurfaceWords[] = {"brushed_steel", "chrome", "glass", "rubber", "skin", "concrete", "water"};
+constexpr float kTwoPi = 6.2831853f;
+
+// A deformed sphere on a (side x side) grid: smooth positions, normals and
+// texture coordinates, grid triangles, material slots in runs.
+BenchMesh* makeMesh(int index, int side, std::mt19937& random, BenchMaterial* material) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto* mesh = new BenchMesh;
+  mesh->name = "mesh_" + std::to_string(index) + "_" + kSurfaceWords[index % 7];
+  mesh->material = material;
+  const float radius = 1.0f + 20.0f * unit(random);            // metres
+  const float bumps = 0.05f + 0.2f * unit(random);              // share of the radius
+  const float frequency = float(2 + int(6.0f * unit(random)));  // bumps per turn
+  const Vector3 centre(200.0f * unit(random) - 100.0f, 50.0f * unit(random), 200.0f * unit(random) - 100.0f);
+  for (int j = 0; j < side; ++j) {
+    const float v = float(j) / float(side - 1);
+    const float theta = v * 0.5f * kTwoPi;  // radians
+    for (int i = 0; i < side; ++i) {
+      const float u = float(i) / float(side - 1);
+      const float phi = u * kTwoPi;  // radians
+      const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+      const float r = radius * (1.0f + bumps * std::sin(frequency * phi) * std::sin(frequency * theta));
+      const Vector3 p(centre.x + r * n.x, centre.y + r * n.y, centre.z + r * n.z);
+      mesh->positions.push_back(p);
+      mesh->normals.push_back(n);
+      mesh->uvs.push_back({u, v});
+      mesh->bounds.extend(p);
+    }
+  }
+  const int runLength = 1 + int(unit(random) * 200.0f);  // triangles per slot run
+  for (int j = 0; j + 1 < side; ++j) {
+    for (int i = 0; i + 1 < side; ++i) {
+      const int a = j * side + i, b = a + 1, c = a + side, d = c + 1;
+      for (int corner : {a, c, b, b, c, d}) mesh->triangles.push_back(corner);
+      const int triangle = int(mesh->slots.size());
+      mesh->slots.push_back(triangle / runLength % 4);
+      mesh->slots.push_back((triangle + 1) / runLength % 4);
+    }
+  }
+  mesh->pivot.translation(centre);
+  return mesh;
+}
+
+// A picture of smooth gradients and a little noise, like a photographed texture.
+BenchPicture* makePicture(int index, std::mt19937& random) {
+  std::uniform_int_distribution<int> noise(-6, 6);
+  auto* picture = new BenchPicture;
+  picture->name = "textures/picture_" + std::to_string(index) + ".tga";
+  picture->width = picture->height = kPictureSide;
+  picture->pixels.resize(size_t(kPictureSide) * kPictureSide * kPictureChannels);
+  uint8_t* out = picture->pixels.data();
+  for (int y = 0; y < kPictureSide; ++y) {
+    for (int x = 0; x < kPictureSide; ++x) {
+      const float fx = float(x) / kPictureSide, fy = float(y) / kPictureSide;
+      const float base[kPictureChannels] = {
+          128.0f + 100.0f * std::sin(kTwoPi * (fx * (index + 1) + fy)),
+          128.0f + 100.0f * std::cos(kTwoPi * fy * 2.0f),
+          128.0f + 100.0f * std::sin(kTwoPi * (fx - fy) * 3.0f),
+          255.0f};
+      for (float b : base) *out++ = uint8_t(std::clamp(int(b) + (b < 255.0f ? noise(random) : 0), 0, 255));
+    }
+  }
+  return picture;
+}
+
+BenchScene* makeScene() {
+  std::mt19937 random(kSeed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto* scene = new BenchScene;
+  scene->title = "benchmark scene";
+  for (int i = 0; i < kMaterialCount; ++i) {
+    auto* m = new BenchMaterial;
+    m->name = "material_" + std::to_string(i) + "_" + kSurfaceWords[i % 7];
+    m->texturePath = "textures/" + std::string(kSurfaceWords[(i / 7) % 7]) + "_" + std::to_string(i % 50) + ".png";
+    m->diffuse = {unit(random), unit(random), unit(random), 1.0f};
+    m->specular = {0.5f, 0.5f, 0.5f, unit(random)};
+    m->glossiness = 100.0f * unit(random);
+    m->layerCount = uint32_t(i % 3);
+    m->doubleSided = i % 5 == 0;
+    m->scene = scene;
+    scene->materials.push_back(m);
+  }
+  for (int i = 0; i < kChannelCount; ++i) {
+    auto* c = new BenchChannel;
+    c->name = "node_" + std::to_string(i / 9) + ".channel_" + std::to_string(i % 9);
+    float time = 0.0f;  // seconds
+    for (int k = 0; k < kKeysPerChannel; ++k) {
+      time += 0.1f + 2.0f * unit(random);
+      c->envelope.addKey(time, 10.0f * std::sin(time) + unit(random), unit(random) - 0.5f, 0.0f, 0.0f);
+    }
+    scene->channels.push_back(c);
+  }
+  for (int i = 0; i < kPictureCount; ++i) scene->pictures.push_back(makePicture(i, random));
+  std::uniform_int_distribution<int> side(kMinGridSide, kMaxGridSide);
+  for (int i = 0; i < kMeshCount; ++i)
+    scene->meshes.push_back(makeMesh(i, side(random), random, scene->materials[size_t(i) % kMaterialCount]));
+  return scene;
+}
+
+// What every benchmark works on: the scene, its exact stream, and the files.
+struct Fixture {
+  std::unique_ptr<BenchScene> scene;
+  std::vector<uint8_t> stream;  // the layer's bytes before compression
+  std::filesystem::path directory;
+  std::string layerPath;  // written through persistent_file
+  std::string rawPath;    // written by raw libbz2
+
+  Fixture() {
+    scene.reset(makeScene());
+    persistent_memory memory;
+    writeRecord(*scene, memory);
+    stream = memory.bytes();
+    directory = std::filesystem::temp_directory_path() / ("krv_persistent_file_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    layerPath = (directory / "layer.krv").string();
+    rawPath = (directory / "raw.bz2").string();
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Raw libbz2: the whole stream in one BZ2_bzWrite call (it fits an int).
+bool rawWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  int err = BZ_OK;
+  BZFILE* bz = BZ2_bzWriteOpen(&err, f, kBlockSize, kVerbosity, kWorkFactor);
+  bool ok = err == BZ_OK;
+  if (ok) BZ2_bzWrite(&err, bz, const_cast<uint8_t*>(bytes.data()), int(bytes.size()));
+  ok = ok && err == BZ_OK;
+  if (bz) BZ2_bzWriteClose(&err, bz, ok ? 0 : 1, nullptr, nullptr);
+  ok = ok && err == BZ_OK;
+  return std::fclose(f) == 0 && ok;
+}
+
+// Raw libbz2: the whole stream in one BZ2_bzRead call into `out` (sized to
+// the stream); true when it ends exactly there.
+bool rawRead(const std::string& path, std::vector<uint8_t>& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  int err = BZ_OK;
+  BZFILE* bz = BZ2_bzReadOpen(&err, f, kVerbosity, kSmallMemory, nullptr, 0);
+  bool ok = err == BZ_OK;
+  if (ok) {
+    const int got = BZ2_bzRead(&err, bz, out.data(), int(out.size()));
+    ok = (err == BZ_STREAM_END && size_t(got) == out.size());
+    if (err == BZ_OK) {  // all asked for arrived: the end marker must follow
+      char extra;
+      BZ2_bzRead(&err, bz, &extra, 1);
+      ok = err == BZ_STREAM_END;
+    }
+  }
+  if (bz) BZ2_bzReadClose(&err, bz);
+  std::fclose(f);
+  return ok;
+}
+
+void layerWrite(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    if (!writeRecordFile(f.layerPath, *f.scene)) state.SkipWithError("persistent_file could not write");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
+}
+
+void rawBzip2Write(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    if (!rawWrite(f.rawPath, f.stream)) state.SkipWithError("libbz2 could not write");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
+}
+
+void layerRead(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!writeRecordFile(f.layerPath, *f.scene)) {
+    state.SkipWithError("persistent_file could not write");
+    return;
+  }
+  // The layer's file holds exactly the captured stream.
+  std::vector<uint8_t> check(f.stream.size());
+  if (!rawRead(f.layerPath, check) || check != f.stream) {
+    state.SkipWithError("the layer's file does not hold the captured stream");
+    return;
+  }
+  for (auto _ : state) {
+    std::unique_ptr<persistent> root = readRecordFile(f.layerPath);
+    benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();  // freeing the scene is not reading
+    root.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
+}
+
+void rawBzip2Read(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!rawWrite(f.rawPath, f.stream)) {
+    state.SkipWithError("libbz2 could not write");
+    return;
+  }
+  std::vector<uint8_t> out(f.stream.size());
+  for (auto _ : state) {
+    if (!rawRead(f.rawPath, out)) state.SkipWithError("libbz2 could not read");
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != f.stream) state.SkipWithError("libbz2 gave back other bytes");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
+}
+
+// The encodings alone: the same records through the memory store.
+void memoryWrite(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    persistent_memory memory;
+    writeRecord(*f.scene, memory);
+    benchmark::DoNotOptimize(memory.bytes().data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
+}
+
+void memoryRead(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    persistent_memory memory(f.stream);
+    std::unique_ptr<persistent> root(readRecord(memory));
+    benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
+}
+
+// The memory store, counting the calls it gets: how finely the layer hands
+// the stream to its store.
+class CountingMemory : public persistent_memory {
+ public:
+  using persistent_memory::persistent_memory;
+  size_t writes = 0;  // calls
+  size_t reads = 0;   // calls
+  size_t write(const void* data, size_t size, size_t count) override {
+    ++writes;
+    return persistent_memory::write(data, size, count);
+  }
+  size_t read(void* data, size_t size, size_t count) override {
+    ++reads;
+    return persistent_memory::read(data, size, count);
+  }
+};
+
+double ratio(const bench::Results& results, const std::string& a, const std::string& b) {
+  const auto x = results.find(a), y = results.find(b);
+  return x == results.end() || y == results.end() ? NAN : x->second / y->second;
+}
+
+bool registerAll() {
+  constexpr int kRepetitions = 3;
+  for (auto* b : {benchmark::RegisterBenchmark("layer/write", layerWrite),
+                  benchmark::RegisterBenchmark("raw_bzip2/write", rawBzip2Write),
+                  benchmark::RegisterBenchmark("layer/read", layerRead),
+                  benchmark::RegisterBenchmark("raw_bzip2/read", rawBzip2Read),
+                  benchmark::RegisterBenchmark("memory/write", memoryWrite),
+                  benchmark::RegisterBenchmark("memory/read", memoryRead)})
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+  return bench::addSummary([](const bench::Results& results) {
+    Fixture& f = fixture();
+    CountingMemory writer;
+    writeRecord(*f.scene, writer);
+    CountingMemory reader(f.stream);
+    std::unique_ptr<persistent> root(readRecord(reader));
+    const double megabytes = double(f.stream.size()) / 1e6;
+    std::printf("\nStream: %.1f MB; the store gets %zu write calls (%.1f bytes each) and %zu read calls"
+                " (%.1f bytes each)\n",
+                megabytes, writer.writes, double(f.stream.size()) / double(writer.writes), reader.reads,
+                double(f.stream.size()) / double(reader.reads));
+    std::error_code ignored;
+    const auto compressed = std::filesystem::file_size(f.layerPath, ignored);
+    if (!ignored) std::printf("Compressed file: %.1f MB\n", double(compressed) / 1e6);
+    std::printf("\n%-8s %12s %12s %12s %10s %18s\n", "", "layer ms", "raw bz2 ms", "memory ms", "layer/raw",
+                "(layer-mem)/raw");
+    for (const char* direction : {"write", "read"}) {
+      const std::string d = direction;
+      const auto layer = results.find("layer/" + d);
+      const auto raw = results.find("raw_bzip2/" + d);
+      const auto memory = results.find("memory/" + d);
+      if (layer == results.end() || raw == results.end() || memory == results.end()) continue;
+      std::printf("%-8s %12.1f %12.1f %12.1f %9.3fx %17.3fx\n", direction, layer->second * 1e3, raw->second * 1e3,
+                  memory->second * 1e3, ratio(results, "layer/" + d, "raw_bzip2/" + d),
+                  (layer->second - memory->second) / raw->second);
+    }
+    std::printf("Target: layer/raw below 1.10 (fastest repetition of each; the memory column is the encodings'\n"
+                "own work, so (layer-mem)/raw is what the file store itself adds on top of bzip2)\n");
+  });
+}
+
+[[maybe_unused]] const bool registered = registerAll();
+
+}  // namespace
