@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -298,19 +299,43 @@ BenchScene* makeScene() {
   return scene;
 }
 
-// What every benchmark works on: the scene, its exact stream, and the files.
+// The memory store, keeping the size of every call it gets: how finely the
+// layer hands the stream to its store.
+class RecordingMemory : public persistent_memory {
+ public:
+  using persistent_memory::persistent_memory;
+  std::vector<uint32_t> writes;  // bytes per call, in call order
+  std::vector<uint32_t> reads;   // bytes per call, in call order
+  size_t write(const void* data, size_t size, size_t count) override {
+    writes.push_back(uint32_t(size * count));
+    return persistent_memory::write(data, size, count);
+  }
+  size_t read(void* data, size_t size, size_t count) override {
+    reads.push_back(uint32_t(size * count));
+    return persistent_memory::read(data, size, count);
+  }
+};
+
+// What every benchmark works on: the scene, its exact stream, the sizes of
+// the calls the layer makes for it, and the files.
 struct Fixture {
   std::unique_ptr<BenchScene> scene;
-  std::vector<uint8_t> stream;  // the layer's bytes before compression
+  std::vector<uint8_t> stream;      // the layer's bytes before compression
+  std::vector<uint32_t> writeCalls;  // bytes per store write, in order
+  std::vector<uint32_t> readCalls;   // bytes per store read, in order
   std::filesystem::path directory;
   std::string layerPath;  // written through persistent_file
   std::string rawPath;    // written by raw libbz2
 
   Fixture() {
     scene.reset(makeScene());
-    persistent_memory memory;
-    writeRecord(*scene, memory);
-    stream = memory.bytes();
+    RecordingMemory writer;
+    writeRecord(*scene, writer);
+    stream = writer.bytes();
+    writeCalls = std::move(writer.writes);
+    RecordingMemory reader(stream);
+    std::unique_ptr<persistent> root(readRecord(reader));
+    readCalls = std::move(reader.reads);
     directory = std::filesystem::temp_directory_path() / ("krv_persistent_file_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     layerPath = (directory / "layer.krv").string();
@@ -327,54 +352,85 @@ Fixture& fixture() {
   return f;
 }
 
-// Raw libbz2: the whole stream in one BZ2_bzWrite call (it fits an int).
-bool rawWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+// The CPU time of this thread (seconds). The benchmarks report it instead of
+// wall time: the machine is shared, and waiting for a core is not the cost
+// of either side. The files go to the page cache, whose copying is counted.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Raw libbz2 writing `bytes` in pieces of the sizes `calls` lists (their sum
+// is the size of `bytes`), or in one call when `calls` is empty.
+bool rawWrite(const std::string& path, const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& calls) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   int err = BZ_OK;
   BZFILE* bz = BZ2_bzWriteOpen(&err, f, kBlockSize, kVerbosity, kWorkFactor);
   bool ok = err == BZ_OK;
-  if (ok) BZ2_bzWrite(&err, bz, const_cast<uint8_t*>(bytes.data()), int(bytes.size()));
+  char* p = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes.data()));
+  if (ok && calls.empty()) BZ2_bzWrite(&err, bz, p, int(bytes.size()));
+  for (size_t i = 0; ok && i < calls.size(); ++i) {
+    BZ2_bzWrite(&err, bz, p, int(calls[i]));
+    p += calls[i];
+    ok = err == BZ_OK;
+  }
   ok = ok && err == BZ_OK;
   if (bz) BZ2_bzWriteClose(&err, bz, ok ? 0 : 1, nullptr, nullptr);
   ok = ok && err == BZ_OK;
   return std::fclose(f) == 0 && ok;
 }
 
-// Raw libbz2: the whole stream in one BZ2_bzRead call into `out` (sized to
-// the stream); true when it ends exactly there.
-bool rawRead(const std::string& path, std::vector<uint8_t>& out) {
+// Raw libbz2 reading the whole stream into `out` (sized to it) in pieces of
+// the sizes `calls` lists, or in one call when `calls` is empty; true when the
+// stream ends exactly there.
+bool rawRead(const std::string& path, std::vector<uint8_t>& out, const std::vector<uint32_t>& calls) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   int err = BZ_OK;
   BZFILE* bz = BZ2_bzReadOpen(&err, f, kVerbosity, kSmallMemory, nullptr, 0);
   bool ok = err == BZ_OK;
-  if (ok) {
-    const int got = BZ2_bzRead(&err, bz, out.data(), int(out.size()));
-    ok = (err == BZ_STREAM_END && size_t(got) == out.size());
-    if (err == BZ_OK) {  // all asked for arrived: the end marker must follow
-      char extra;
-      BZ2_bzRead(&err, bz, &extra, 1);
-      ok = err == BZ_STREAM_END;
-    }
+  char* p = reinterpret_cast<char*>(out.data());
+  if (ok && calls.empty()) {
+    const int got = BZ2_bzRead(&err, bz, p, int(out.size()));
+    ok = (err == BZ_OK || err == BZ_STREAM_END) && size_t(got) == out.size();
   }
+  for (size_t i = 0; ok && i < calls.size(); ++i) {
+    const int got = BZ2_bzRead(&err, bz, p, int(calls[i]));
+    p += calls[i];
+    ok = (err == BZ_OK || (err == BZ_STREAM_END && i + 1 == calls.size())) && uint32_t(got) == calls[i];
+  }
+  if (ok && err == BZ_OK) {  // all asked for arrived: the end marker must follow
+    char extra;
+    BZ2_bzRead(&err, bz, &extra, 1);
+  }
+  ok = ok && err == BZ_STREAM_END;
   if (bz) BZ2_bzReadClose(&err, bz);
   std::fclose(f);
   return ok;
 }
 
+const std::vector<uint32_t> kOneCall;
+
 void layerWrite(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
+    const double start = threadSeconds();
     if (!writeRecordFile(f.layerPath, *f.scene)) state.SkipWithError("persistent_file could not write");
+    state.SetIterationTime(threadSeconds() - start);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
 }
 
-void rawBzip2Write(benchmark::State& state) {
+// Raw libbz2 on the captured bytes, in one call or in the layer's call sizes.
+void rawBzip2Write(benchmark::State& state, bool layerCalls) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    if (!rawWrite(f.rawPath, f.stream)) state.SkipWithError("libbz2 could not write");
+    const double start = threadSeconds();
+    if (!rawWrite(f.rawPath, f.stream, layerCalls ? f.writeCalls : kOneCall))
+      state.SkipWithError("libbz2 could not write");
+    state.SetIterationTime(threadSeconds() - start);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
 }
@@ -387,30 +443,33 @@ void layerRead(benchmark::State& state) {
   }
   // The layer's file holds exactly the captured stream.
   std::vector<uint8_t> check(f.stream.size());
-  if (!rawRead(f.layerPath, check) || check != f.stream) {
+  if (!rawRead(f.layerPath, check, kOneCall) || check != f.stream) {
     state.SkipWithError("the layer's file does not hold the captured stream");
     return;
   }
   for (auto _ : state) {
+    const double start = threadSeconds();
     std::unique_ptr<persistent> root = readRecordFile(f.layerPath);
     benchmark::DoNotOptimize(root.get());
-    state.PauseTiming();  // freeing the scene is not reading
-    root.reset();
-    state.ResumeTiming();
+    state.SetIterationTime(threadSeconds() - start);
+    if (!root) state.SkipWithError("persistent_file could not read");
+    // Freeing the scene is not reading it: untimed.
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
 }
 
-void rawBzip2Read(benchmark::State& state) {
+void rawBzip2Read(benchmark::State& state, bool layerCalls) {
   Fixture& f = fixture();
-  if (!rawWrite(f.rawPath, f.stream)) {
+  if (!rawWrite(f.rawPath, f.stream, kOneCall)) {
     state.SkipWithError("libbz2 could not write");
     return;
   }
   std::vector<uint8_t> out(f.stream.size());
   for (auto _ : state) {
-    if (!rawRead(f.rawPath, out)) state.SkipWithError("libbz2 could not read");
+    const double start = threadSeconds();
+    if (!rawRead(f.rawPath, out, layerCalls ? f.readCalls : kOneCall)) state.SkipWithError("libbz2 could not read");
     benchmark::DoNotOptimize(out.data());
+    state.SetIterationTime(threadSeconds() - start);
   }
   if (out != f.stream) state.SkipWithError("libbz2 gave back other bytes");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
@@ -420,9 +479,11 @@ void rawBzip2Read(benchmark::State& state) {
 void memoryWrite(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
+    const double start = threadSeconds();
     persistent_memory memory;
     writeRecord(*f.scene, memory);
     benchmark::DoNotOptimize(memory.bytes().data());
+    state.SetIterationTime(threadSeconds() - start);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
 }
@@ -430,75 +491,58 @@ void memoryWrite(benchmark::State& state) {
 void memoryRead(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
+    const double start = threadSeconds();
     persistent_memory memory(f.stream);
     std::unique_ptr<persistent> root(readRecord(memory));
     benchmark::DoNotOptimize(root.get());
-    state.PauseTiming();
-    root.reset();
-    state.ResumeTiming();
+    state.SetIterationTime(threadSeconds() - start);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.stream.size()));
 }
 
-// The memory store, counting the calls it gets: how finely the layer hands
-// the stream to its store.
-class CountingMemory : public persistent_memory {
- public:
-  using persistent_memory::persistent_memory;
-  size_t writes = 0;  // calls
-  size_t reads = 0;   // calls
-  size_t write(const void* data, size_t size, size_t count) override {
-    ++writes;
-    return persistent_memory::write(data, size, count);
-  }
-  size_t read(void* data, size_t size, size_t count) override {
-    ++reads;
-    return persistent_memory::read(data, size, count);
-  }
-};
-
-double ratio(const bench::Results& results, const std::string& a, const std::string& b) {
-  const auto x = results.find(a), y = results.find(b);
-  return x == results.end() || y == results.end() ? NAN : x->second / y->second;
+// Seconds of a benchmark, or NaN when it did not run.
+double seconds(const bench::Results& results, const std::string& name) {
+  const auto found = results.find(name);
+  return found == results.end() ? NAN : found->second;
 }
 
 bool registerAll() {
-  constexpr int kRepetitions = 3;
+  // The fastest of several repetitions: on a shared machine even CPU time
+  // varies by 20% from one pass to the next. Reading is cheaper, so it gets more.
+  constexpr int kWriteRepetitions = 5;
+  constexpr int kReadRepetitions = 10;
   for (auto* b : {benchmark::RegisterBenchmark("layer/write", layerWrite),
-                  benchmark::RegisterBenchmark("raw_bzip2/write", rawBzip2Write),
-                  benchmark::RegisterBenchmark("layer/read", layerRead),
-                  benchmark::RegisterBenchmark("raw_bzip2/read", rawBzip2Read),
-                  benchmark::RegisterBenchmark("memory/write", memoryWrite),
+                  benchmark::RegisterBenchmark("raw_bzip2/write", rawBzip2Write, false),
+                  benchmark::RegisterBenchmark("raw_bzip2_layer_calls/write", rawBzip2Write, true),
+                  benchmark::RegisterBenchmark("memory/write", memoryWrite)})
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kWriteRepetitions);
+  for (auto* b : {benchmark::RegisterBenchmark("layer/read", layerRead),
+                  benchmark::RegisterBenchmark("raw_bzip2/read", rawBzip2Read, false),
+                  benchmark::RegisterBenchmark("raw_bzip2_layer_calls/read", rawBzip2Read, true),
                   benchmark::RegisterBenchmark("memory/read", memoryRead)})
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(kReadRepetitions);
   return bench::addSummary([](const bench::Results& results) {
-    Fixture& f = fixture();
-    CountingMemory writer;
-    writeRecord(*f.scene, writer);
-    CountingMemory reader(f.stream);
-    std::unique_ptr<persistent> root(readRecord(reader));
+    const Fixture& f = fixture();
     const double megabytes = double(f.stream.size()) / 1e6;
-    std::printf("\nStream: %.1f MB; the store gets %zu write calls (%.1f bytes each) and %zu read calls"
-                " (%.1f bytes each)\n",
-                megabytes, writer.writes, double(f.stream.size()) / double(writer.writes), reader.reads,
-                double(f.stream.size()) / double(reader.reads));
-    std::error_code ignored;
-    const auto compressed = std::filesystem::file_size(f.layerPath, ignored);
-    if (!ignored) std::printf("Compressed file: %.1f MB\n", double(compressed) / 1e6);
-    std::printf("\n%-8s %12s %12s %12s %10s %18s\n", "", "layer ms", "raw bz2 ms", "memory ms", "layer/raw",
-                "(layer-mem)/raw");
+    std::printf("\nStream: %.1f MB in %zu store writes (%.1f bytes each) and %zu store reads (%.1f bytes each)\n",
+                megabytes, f.writeCalls.size(), double(f.stream.size()) / double(f.writeCalls.size()),
+                f.readCalls.size(), double(f.stream.size()) / double(f.readCalls.size()));
+    std::error_code missing;
+    const auto compressed = std::filesystem::file_size(f.layerPath, missing);
+    if (!missing) std::printf("Compressed file: %.1f MB\n", double(compressed) / 1e6);
+    std::printf("Thread CPU time, fastest of the repetitions (ms):\n");
+    std::printf("%-6s %10s %10s %16s %10s %10s %16s\n", "", "layer", "raw bz2", "raw, layer calls", "encodings",
+                "layer/raw", "layer calls/raw");
     for (const char* direction : {"write", "read"}) {
-      const std::string d = direction;
-      const auto layer = results.find("layer/" + d);
-      const auto raw = results.find("raw_bzip2/" + d);
-      const auto memory = results.find("memory/" + d);
-      if (layer == results.end() || raw == results.end() || memory == results.end()) continue;
-      std::printf("%-8s %12.1f %12.1f %12.1f %9.3fx %17.3fx\n", direction, layer->second * 1e3, raw->second * 1e3,
-                  memory->second * 1e3, ratio(results, "layer/" + d, "raw_bzip2/" + d),
-                  (layer->second - memory->second) / raw->second);
+      const std::string d = std::string("/") + direction;
+      const double layer = seconds(results, "layer" + d), raw = seconds(results, "raw_bzip2" + d);
+      const double rawLayerCalls = seconds(results, "raw_bzip2_layer_calls" + d);
+      const double memory = seconds(results, "memory" + d);
+      std::printf("%-6s %10.1f %10.1f %16.1f %10.1f %9.3fx %15.3fx\n", direction, layer * 1e3, raw * 1e3,
+                  rawLayerCalls * 1e3, memory * 1e3, layer / raw, rawLayerCalls / raw);
     }
-    std::printf("Target: layer/raw below 1.10 (fastest repetition of each; the memory column is the encodings'\n"
-                "own work, so (layer-mem)/raw is what the file store itself adds on top of bzip2)\n");
+    std::printf("Target: layer/raw below 1.10. \"raw, layer calls\" is raw libbz2 called with the sizes the layer\n"
+                "uses; \"encodings\" is the same records through the memory store (no bzip2).\n");
   });
 }
 

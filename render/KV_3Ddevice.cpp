@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "render/GL.h"
 #include "render/GLBinding.h"
+#include "render/RenderStateCache.h"
 
 KV_3Ddevice* renderDevice = nullptr;
 
@@ -28,6 +29,14 @@ KV_3Ddevice::KV_3Ddevice(HDC dc) : hdc(dc) {
   hglrc = wglCreateContext(hdc);
   wglMakeCurrent(hdc, hglrc);
   BindGLExtensions();
+  // The state cache believes face culling is on from the start, and a new
+  // context has it off: make the context agree, or the first request to
+  // enable culling would be skipped as redundant.
+  if (renderStateCache->cullFace())
+    glEnable(GL_CULL_FACE);
+  else
+    glDisable(GL_CULL_FACE);
+  glCullFace(renderStateCache->cullFaceMode());
 }
 
 bool KV_3Ddevice::setPixelFormat() {

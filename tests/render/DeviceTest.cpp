@@ -68,6 +68,17 @@ TEST_F(DeviceTest, BindsMesaAndClearsToAColour) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The frame loop turns culling on through the state cache, which takes a
+// request that matches its belief as redundant: a new context must already
+// agree with what the cache believes.
+TEST_F(DeviceTest, NewContextAgreesWithTheStateCacheOnCulling) {
+  ASSERT_NO_FATAL_FAILURE(openDevice());
+  EXPECT_EQ(bool(glIsEnabled(GL_CULL_FACE)), renderStateCache->cullFace());
+  GLint face = 0;
+  glGetIntegerv(GL_CULL_FACE_MODE, &face);
+  EXPECT_EQ(GLenum(face), renderStateCache->cullFaceMode());
+}
+
 TEST_F(DeviceTest, PaletteDesktopHasNoPixelFormat) {
   overrideDesktopColorBits(8);
   try {
