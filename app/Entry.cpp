@@ -40,7 +40,7 @@ constexpr const char* kShowStream = "demo\\Windrose.mp3";
 
 constexpr const char* kDisclaimerCaption = "DISCLAIMER";
 constexpr const char* kDisclaimerText =
-    "Windrose, a real-time show by the Windrose team, first shown at the demo party in Paris, 2001.\n\n"
+    "Windrose, a real-time show by the Windrose crew, first shown at the Rose des Vents demo party in Brest, 2001.\n\n"
     "We have to warn you that this demo does require a big amount of system resources to run correctly. "
     "We encourage you to close every currently running application before starting the demo.\n\n"
     "This demo requires at least :\n"
@@ -109,6 +109,10 @@ void showLoadingScreen() {
   new EvtActivateBrush(0.0f, new BrushBackdrop(kLoadingPicture));
   timeLine().rewind();
   timeLine().advance(0.0f);
+  // Brushes draw from the frame state (clockwise front faces among it); the
+  // loading picture is no exception.
+  glViewport(0, 0, renderWidth, renderHeight);
+  resetFrameState();
   activeBrushes().render(0.0f);
   renderDevice->swapBuffers();
   // The picture stays on screen: nothing is drawn until the show starts.

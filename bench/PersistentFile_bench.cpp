@@ -538,6 +538,7 @@ bool registerAll() {
       const double layer = seconds(results, "layer" + d), raw = seconds(results, "raw_bzip2" + d);
       const double rawLayerCalls = seconds(results, "raw_bzip2_layer_calls" + d);
       const double memory = seconds(results, "memory" + d);
+      if (std::isnan(layer) || std::isnan(raw)) continue;  // filtered out
       std::printf("%-6s %10.1f %10.1f %16.1f %10.1f %9.3fx %15.3fx\n", direction, layer * 1e3, raw * 1e3,
                   rawLayerCalls * 1e3, memory * 1e3, layer / raw, rawLayerCalls / raw);
     }

@@ -299,11 +299,13 @@ struct Phases {
 };
 
 // Runs `frame` (given the animation time) for about `seconds`, after a few
-// warm-up frames; returns the frames run and the seconds they took.
+// warm-up frames followed by `afterWarmUp`; returns the frames run and the
+// seconds they took.
 template <class Frame>
-std::pair<long, double> repeat(double seconds, Frame frame) {
+std::pair<long, double> repeat(double seconds, Frame frame, const std::function<void()>& afterWarmUp = {}) {
   long frames = 0;
   for (int i = 0; i < kWarmUpFrames; ++i) frame(float(frames++) * kFrameStep);
+  if (afterWarmUp) afterWarmUp();
   const Clock::time_point start = Clock::now();
   long timed = 0;
   double elapsed = 0.0;
@@ -382,12 +384,15 @@ int main(int argc, char** argv) {
     glFinish();
     phases.present += clearing + secondsSince(t);
     ++phases.frames;
-  });
-  // The phases include the warm-up frames; their shares are what is used.
-  const double covered = coveredShare();
+  }, [&] { phases = Phases{}; });
+  // One more frame at time 0, the same in every run, for the figures of
+  // what is drawn.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  scene->animate(0.0f);
   renderStateCache->resetGLCallCount();
   scene->render();
   const uint32_t cacheCalls = renderStateCache->glCallCount();
+  const double covered = coveredShare();
   const Queued queued = queuedNow(*scene);
 
   const double framesPerSecond = double(frameCount) / frameSeconds;
@@ -404,7 +409,7 @@ int main(int argc, char** argv) {
     std::printf(" %u", mesh->pieces().empty() ? 0u : mesh->pieces()[0].data->triangleCount);
   }
   std::printf(" triangles\n");
-  std::printf("last frame: %d shapes in view, %zu pieces queued, %zu triangles, %.0f%% of pixels covered, "
+  std::printf("frame at 0 s: %d shapes in view, %zu pieces queued, %zu triangles, %.0f%% of pixels covered, "
               "%u GL calls through the state cache\n",
               queued.shapes, queued.pieces, queued.triangles, kPercent * covered, cacheCalls);
   std::printf("\n%-44s %10s %12s %14s\n", "case (800x600, headless)", "frames/s", "us/frame", "us/node");

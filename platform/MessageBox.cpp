@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/Log.h"
@@ -58,7 +59,50 @@ uint32_t sdlIcon(uint32_t flags) {
   }
 }
 
+// Longest line of a shown box, in characters: the system's boxes wrap long
+// paragraphs, SDL's show them on one line as wide as the screen.
+constexpr size_t kShownLineLength = 80;
+// SDL's boxes show a tab as an unknown glyph: it becomes this many spaces.
+constexpr size_t kTabWidth = 4;
+
+std::string expandTabs(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t')
+      out.append(kTabWidth, ' ');
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string wrapMessageText(std::string_view text, size_t columns) {
+  std::string out;
+  out.reserve(text.size() + text.size() / (columns ? columns : 1));
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    // Break at the last space that keeps a piece within `columns`; a word
+    // longer than that stays whole.
+    while (columns > 0 && line.size() > columns) {
+      size_t cut = line.rfind(' ', columns);
+      if (cut == std::string_view::npos || cut == 0) cut = line.find(' ', columns);
+      if (cut == std::string_view::npos) break;
+      out.append(line.substr(0, cut));
+      out.push_back('\n');
+      line.remove_prefix(cut + 1);
+    }
+    out.append(line);
+    if (lineEnd == text.size()) break;
+    out.push_back('\n');
+    lineStart = lineEnd + 1;
+  }
+  return out;
+}
 
 int messageBox(Window* owner, const char* text, const char* caption, uint32_t flags) {
   text = text ? text : "";
@@ -84,7 +128,8 @@ int messageBox(Window* owner, const char* text, const char* caption, uint32_t fl
   box.flags = sdlIcon(flags) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   box.window = owner ? sdlWindowOf(*owner) : nullptr;
   box.title = caption;
-  box.message = text;
+  const std::string shown = wrapMessageText(expandTabs(text), kShownLineLength);
+  box.message = shown.c_str();
   box.numbuttons = static_cast<int>(data.size());
   box.buttons = data.data();
   int pressed = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -45,6 +46,10 @@ struct MessageBoxRequest {
 // there is one, else OK or No. 0 when no box can be shown; the caption and
 // text then go to the engine's log.
 int messageBox(Window* owner, const char* text, const char* caption, uint32_t flags);
+
+// `text` with every line longer than `columns` broken at spaces, as a shown
+// box wraps its paragraphs. A word longer than `columns` is not cut.
+std::string wrapMessageText(std::string_view text, size_t columns);
 
 // Installs a function that answers every box instead of showing it; an
 // empty function shows real boxes again.

@@ -32,8 +32,8 @@ struct TextureLayer {
   int32_t texture = kNoTexture;  // index into the scene's textures; -1 = none
   int32_t wrapS = kWrapRepeat;   // wrap code
   int32_t wrapT = kWrapRepeat;   // wrap code
-  uint32_t magFilter = 0x2601;   // GL_LINEAR
-  uint32_t minFilter = 0x2703;   // GL_LINEAR_MIPMAP_LINEAR
+  uint32_t magFilter = GL_LINEAR;                // GL enumerant
+  uint32_t minFilter = GL_LINEAR_MIPMAP_LINEAR;  // GL enumerant
   uint8_t enabled = 0;           // boolean
 };
 

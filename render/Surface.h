@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "render/GL.h"
 #include "render/RetainedModeData.h"
 #include "scene/persistent.h"
 
@@ -20,10 +21,10 @@ class Scene;
 // render flag bit 0, times 8).
 inline constexpr int32_t kDrawFlagNoFog = 8;
 
-// Values of the culled face (the OpenGL face enumerants, stored in files).
-inline constexpr uint32_t kCullFaceFront = 0x404;         // GL_FRONT
-inline constexpr uint32_t kCullFaceBack = 0x405;          // GL_BACK
-inline constexpr uint32_t kCullFaceFrontAndBack = 0x408;  // GL_FRONT_AND_BACK
+// Values of the culled face: the OpenGL face enumerants, stored in files.
+inline constexpr uint32_t kCullFaceFront = GL_FRONT;
+inline constexpr uint32_t kCullFaceBack = GL_BACK;
+inline constexpr uint32_t kCullFaceFrontAndBack = GL_FRONT_AND_BACK;
 
 // Sidedness modes of Surface::setSidedness.
 enum SurfaceSidedness : int {

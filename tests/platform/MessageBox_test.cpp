@@ -63,3 +63,20 @@ TEST(MessageBoxIds, KeepTheSystemsValues) {
 }
 
 }  // namespace
+
+TEST(MessageBoxText, LongLinesWrapAtSpacesAndShortOnesStay) {
+  struct Case {
+    const char* text;
+    size_t columns;
+    const char* shown;
+  } cases[] = {
+      {"short line", 20, "short line"},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"first paragraph is long\n\n\t- item", 10, "first\nparagraph\nis long\n\n\t- item"},
+      {"unbreakableword and more", 5, "unbreakableword\nand\nmore"},
+      {"", 10, ""},
+      {"ends with newline\n", 40, "ends with newline\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::wrapMessageText(c.text, c.columns), c.shown) << '"' << c.text << '"';
+}
