@@ -29,9 +29,11 @@ KV_3Ddevice::KV_3Ddevice(HDC dc) : hdc(dc) {
   hglrc = wglCreateContext(hdc);
   wglMakeCurrent(hdc, hglrc);
   BindGLExtensions();
-  // The state cache believes face culling is on from the start, and a new
-  // context has it off: make the context agree, or the first request to
-  // enable culling would be skipped as redundant.
+  // The state cache describes this new context from now on. It believes face
+  // culling is on from the start, and a new context has it off: make the
+  // context agree, or the first request to enable culling would be skipped
+  // as redundant.
+  resetRenderStateCache();
   if (renderStateCache->cullFace())
     glEnable(GL_CULL_FACE);
   else

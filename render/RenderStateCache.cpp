@@ -1,5 +1,7 @@
 #include "render/RenderStateCache.h"
 
+#include <new>
+
 #include "core/Errors.h"
 
 namespace {
@@ -14,6 +16,11 @@ constinit RenderStateCache instance;
 }  // namespace
 
 RenderStateCache* renderStateCache = &instance;
+
+void resetRenderStateCache() {
+  renderStateCache->~RenderStateCache();
+  new (renderStateCache) RenderStateCache();
+}
 
 void* VarPool::allocate(size_t n) {
   if (base == nullptr) return nullptr;

@@ -101,3 +101,7 @@ class RenderStateCache {
 
 // The process-wide cache, created before the program's entry code runs.
 extern RenderStateCache* renderStateCache;  // not owned: a static instance
+
+// Starts the process-wide cache over, as for a context that has just been
+// made (the device does it when it creates its context).
+void resetRenderStateCache();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "core/Log.h"
 
@@ -16,6 +17,10 @@ constexpr int kWorkFactor = 30;   // the library's default
 constexpr int kSmallMemory = 0;   // normal memory use when decompressing
 // One bzip2 call moves at most this much (its lengths are ints).
 constexpr size_t kMaxCall = size_t(INT_MAX);  // bytes
+// The buffer between the records and bzip2. Each bzip2 call costs about as
+// much as decompressing a few dozen bytes, and the records move a few bytes
+// at a time; at this size the calls cost nothing measurable.
+constexpr size_t kBufferBytes = size_t(64) << 10;  // bytes
 
 const char* bzipErrorText(int e) {
   switch (e) {
@@ -46,7 +51,9 @@ persistent_file::persistent_file(FILE* file, int mode, bool compress)
     noteBzipError(err, "opening");
     bz_ = nullptr;  // the library has freed what it allocated
     failed_ = true;
+    return;
   }
+  buffer_.resize(kBufferBytes);
 }
 
 persistent_file::~persistent_file() { close(); }
@@ -63,48 +70,92 @@ void persistent_file::noteBzipError(int bzError, const char* during) {
   errorLogged_ = true;
 }
 
+bool persistent_file::bzipWrite(const char* data, size_t bytes) {
+  for (size_t left = bytes; left > 0;) {
+    const size_t n = std::min(left, kMaxCall);
+    int err = BZ_OK;
+    BZ2_bzWrite(&err, bz_, const_cast<char*>(data), int(n));
+    if (err != BZ_OK) {
+      noteBzipError(err, "writing");
+      failed_ = true;
+      return false;
+    }
+    data += n;
+    left -= n;
+  }
+  return true;
+}
+
+bool persistent_file::flushWriteBuffer() {
+  if (bufferEnd_ == 0) return true;
+  const size_t bytes = bufferEnd_;
+  bufferEnd_ = 0;
+  return bzipWrite(buffer_.data(), bytes);
+}
+
 size_t persistent_file::write(const void* data, size_t size, size_t count) {
   if (!writing_ || !file_ || failed_ || size == 0 || count > SIZE_MAX / size) return 0;
   if (!compress_) return std::fwrite(data, size, count, file_);
   const char* p = static_cast<const char*>(data);
-  for (size_t left = size * count; left > 0;) {
-    const size_t n = std::min(left, kMaxCall);
-    int err = BZ_OK;
-    BZ2_bzWrite(&err, bz_, const_cast<char*>(p), int(n));
-    if (err != BZ_OK) {
-      noteBzipError(err, "writing");
-      failed_ = true;
-      return 0;
-    }
-    p += n;
-    left -= n;
+  const size_t bytes = size * count;
+  if (bytes > buffer_.size() - bufferEnd_) {
+    // The bytes held go first; a run as large as the buffer then goes
+    // straight to bzip2.
+    if (!flushWriteBuffer()) return 0;
+    if (bytes >= buffer_.size()) return bzipWrite(p, bytes) ? count : 0;
   }
+  if (bytes > 0) std::memcpy(buffer_.data() + bufferEnd_, p, bytes);
+  bufferEnd_ += bytes;
   return count;
+}
+
+bool persistent_file::bzipRead(char* data, size_t bytes, size_t& got) {
+  got = 0;
+  while (got < bytes) {
+    const size_t n = std::min(bytes - got, kMaxCall);
+    int err = BZ_OK;
+    const int read = BZ2_bzRead(&err, bz_, data + got, int(n));
+    if (err == BZ_OK || err == BZ_STREAM_END) got += size_t(std::max(read, 0));
+    if (err == BZ_STREAM_END) {
+      // The last bytes of the stream came with this call. The reader cannot
+      // be called again.
+      streamEnded_ = true;
+      return true;
+    }
+    if (err != BZ_OK) {
+      noteBzipError(err, "reading");
+      failed_ = true;
+      return false;
+    }
+  }
+  return true;
 }
 
 size_t persistent_file::read(void* data, size_t size, size_t count) {
   if (writing_ || !file_ || size == 0 || count > SIZE_MAX / size) return 0;
   if (!compress_) return std::fread(data, size, count, file_);
-  if (failed_ || streamEnded_) return 0;
+  if (failed_) return 0;
   char* p = static_cast<char*>(data);
-  size_t total = 0;
   const size_t wanted = size * count;
-  while (total < wanted) {
-    const size_t n = std::min(wanted - total, kMaxCall);
-    int err = BZ_OK;
-    const int got = BZ2_bzRead(&err, bz_, p + total, int(n));
-    if (err == BZ_OK || err == BZ_STREAM_END) total += size_t(std::max(got, 0));
-    if (err == BZ_STREAM_END) {
-      // The last bytes of the stream came with this call: a success when
-      // they were all that was asked for. The reader cannot be called again.
-      streamEnded_ = true;
-      break;
+  // What bzip2 delivered before comes first.
+  size_t total = std::min(wanted, bufferEnd_ - bufferStart_);
+  if (total > 0) std::memcpy(p, buffer_.data() + bufferStart_, total);
+  bufferStart_ += total;
+  // A short count is a success only when the stream ended with all asked for.
+  while (total < wanted && !streamEnded_) {
+    size_t got = 0;
+    if (wanted - total >= buffer_.size()) {
+      // A run as large as the buffer goes straight to the caller.
+      if (!bzipRead(p + total, wanted - total, got)) return 0;
+      total += got;
+      continue;
     }
-    if (err != BZ_OK) {
-      noteBzipError(err, "reading");
-      failed_ = true;
-      return 0;
-    }
+    if (!bzipRead(buffer_.data(), buffer_.size(), got)) return 0;
+    const size_t take = std::min(got, wanted - total);
+    if (take > 0) std::memcpy(p + total, buffer_.data(), take);
+    total += take;
+    bufferStart_ = take;
+    bufferEnd_ = got;
   }
   return total / size;
 }
@@ -117,6 +168,10 @@ void persistent_file::expectEnd() {
       throw persistent::corrupt;
     }
     return;
+  }
+  if (bufferStart_ < bufferEnd_) {
+    krv::log("persistent_file: data after the root record");
+    throw persistent::corrupt;
   }
   if (streamEnded_) return;  // the end marker and both CRCs have been checked
   char extra;
@@ -138,6 +193,7 @@ bool persistent_file::close() {
   if (bz_) {
     int err = BZ_OK;
     if (writing_) {
+      if (!flushWriteBuffer()) ok = false;
       BZ2_bzWriteClose(&err, bz_, 0, nullptr, nullptr);
       if (err != BZ_OK) {
         noteBzipError(err, "closing");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scene/persistent.h"
 
@@ -48,6 +49,13 @@ class persistent_file : public persistent_store {
 
  private:
   void noteBzipError(int bzError, const char* during);
+  // Hands `bytes` to the bzip2 writer; false (and failed_) on an error.
+  bool bzipWrite(const char* data, size_t bytes);
+  // Writes out what the write buffer holds; false (and failed_) on an error.
+  bool flushWriteBuffer();
+  // Reads up to `bytes` from the bzip2 reader, fewer only where the stream
+  // ends; false (and failed_) on an error.
+  bool bzipRead(char* data, size_t bytes, size_t& got);
 
   FILE* file_;          // owned
   BZFILE* bz_ = nullptr;  // owned: the bzip2 writer or reader, null without compression
@@ -57,6 +65,14 @@ class persistent_file : public persistent_store {
   bool failed_ = false;       // a transfer or the opening failed
   bool errorLogged_ = false;  // the first bzip2 error has been logged
   int firstBzError_ = 0;      // BZ_OK until a bzip2 call fails
+  // The records arrive and leave a few bytes at a time (a count, a float, a
+  // string's characters): with compression they pass through this buffer,
+  // so that bzip2 is called once per buffer rather than once per field.
+  // Writing: bytes not yet handed to bzip2. Reading: bytes bzip2 has
+  // delivered and the reader has not taken yet.
+  std::vector<char> buffer_;
+  size_t bufferStart_ = 0;  // bytes: the first byte not yet taken (reading)
+  size_t bufferEnd_ = 0;    // bytes: the end of the bytes held
 };
 
 // Reads the root record of the file at `path` ("rb", bzip2 unless

@@ -31,8 +31,7 @@ class CaptureSink : public krv::Logger {
 
 // Each test has a fresh context, so the process-wide cache starts over too.
 void resetStateCache() {
-  renderStateCache->~RenderStateCache();
-  new (renderStateCache) RenderStateCache();
+    resetRenderStateCache();
 }
 
 GLboolean enabledOnUnit(int unit) {

@@ -1,8 +1,6 @@
 #include "tests/render/MaterialTestSupport.h"
 
 #include <FreeImage.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,24 +19,7 @@ namespace {
 
 // Each test has a fresh context, so the process-wide cache starts over too.
 void resetStateCache() {
-  renderStateCache->~RenderStateCache();
-  new (renderStateCache) RenderStateCache();
-}
-
-// Mesa's driver keeps a few bytes per context for good; the leak
-// suppressions name its module, which the leak checker recognises only while
-// the module is loaded. Pinned for the life of the process.
-void keepDriverModulesLoaded() {
-  std::vector<std::string> drivers;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
-          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-        }
-        return 0;
-      },
-      &drivers);
-  for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    resetRenderStateCache();
 }
 
 constexpr uint16_t kClockwise[6] = {0, 1, 2, 0, 2, 3};
@@ -120,7 +101,6 @@ void MaterialGLTest::SetUp() {
     GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
   }
   ASSERT_TRUE(has_ARB_multitexture) << "Mesa offers it";
-  keepDriverModulesLoaded();
   dir = fs::temp_directory_path() /
         ("krv_material_test_" + std::to_string(::getpid()) + "_" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());

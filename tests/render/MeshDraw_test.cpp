@@ -68,8 +68,7 @@ struct SavedFlags {
 };
 
 void resetStateCache() {
-  renderStateCache->~RenderStateCache();
-  new (renderStateCache) RenderStateCache();
+    resetRenderStateCache();
 }
 
 // --- Real Mesa ----------------------------------------------------------------------------------

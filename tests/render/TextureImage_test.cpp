@@ -215,8 +215,7 @@ class TextureImageTest : public ::testing::Test {
 
   // Each test has a fresh context: the process-wide cache starts over too.
   static void resetStateCache() {
-    renderStateCache->~RenderStateCache();
-    new (renderStateCache) RenderStateCache();
+        resetRenderStateCache();
   }
 
   std::unique_ptr<platform::HeadlessSurface> surface;

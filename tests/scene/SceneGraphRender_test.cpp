@@ -6,8 +6,6 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,20 +125,6 @@ TEST(BucketOrder, SecondLayerThenFirstLayerThenOpaqueFirst) {
 
 // --- Whole scenes on Mesa -------------------------------------------------------------
 
-// Mesa leaks a few bytes per context; the leak suppressions name its driver
-// module, which the leak checker recognises only while it is loaded.
-void keepDriverModulesLoaded() {
-  std::vector<std::string> drivers;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-        return 0;
-      },
-      &drivers);
-  for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 constexpr int kWidth = 800;   // pixels
 constexpr int kHeight = 600;  // pixels
 const Rgba kBackground{0, 0, 255, 255};
@@ -161,7 +145,6 @@ class SceneRenderTest : public ::testing::Test {
     } catch (KV_3Ddevice::EError e) {
       GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
     }
-    keepDriverModulesLoaded();
     // The frame state the frame loop gives every brush, which the render
     // state cache takes for granted: back faces culled.
     glEnable(GL_CULL_FACE);
@@ -183,8 +166,7 @@ class SceneRenderTest : public ::testing::Test {
   }
 
   static void resetStateCache() {
-    renderStateCache->~RenderStateCache();
-    new (renderStateCache) RenderStateCache();
+        resetRenderStateCache();
   }
 
   static void clear() {
