@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/TextureImage.h"
 
 namespace krv {
 
@@ -11,6 +12,10 @@ void SampleBrush::render(float localTime) {
   if (!findPicture(pictureName, picture, missingReported_)) return;
 
   useScreenUnits();
+  // The offset scrolls the picture through whole heights: the strip repeats
+  // vertically. The stock clamps its pictures, which would freeze the strip
+  // on its edge row once the offset passes 1.
+  picture.texture->setWrapT(GL_REPEAT);
   beginTexturing(*picture.texture);
   const bool blend = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
   if (blend) {

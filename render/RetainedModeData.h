@@ -3,7 +3,6 @@
 // with pieces of geometry, then they are drawn in sorted material order.
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -35,7 +34,9 @@ class RetainedModeData {
     int32_t flags = 0;
     Matrix44 matrix;
   };
-  using Bucket = std::list<Entry>;
+  // A vector keeps its capacity from frame to frame: queuing a piece costs
+  // no allocation once the buckets have grown.
+  using Bucket = std::vector<Entry>;
 
   // One empty bucket per material of `scene`.
   RetainedModeData(Scene* scene, size_t materialCount) : scene(scene), buckets(materialCount) {}

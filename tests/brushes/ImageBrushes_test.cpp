@@ -356,7 +356,10 @@ TEST_P(Sample, StretchesThePictureWithAVerticalOffset) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sample,
     ::testing::Values(SampleCase{"NoOffset", 0.0f, {255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}},
-                      SampleCase{"QuarterOffset", 0.25f, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}}),
+                      SampleCase{"QuarterOffset", 0.25f, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}},
+                      // The strip scrolls on past whole heights: it repeats.
+                      SampleCase{"WholeHeightOffset", 1.0f, {255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}},
+                      SampleCase{"OffsetPastOne", 1.25f, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- Visible flag, missing pictures, frame state --------------------------------
