@@ -60,7 +60,7 @@ struct ClientArray {
   GLint size = 0;  // components
   GLenum type = 0;
   GLsizei stride = 0;  // bytes; 0 = tightly packed
-  const void* pointer = nullptr;
+  const void* pointer = nullptr;  // not owned: the engine's vertex data
 };
 
 struct State {
@@ -91,13 +91,16 @@ State state;
 // --- Memory a driver reads or writes ----------------------------------------------------
 
 // Reads `bytes` bytes at `data` the way a driver copies them: with one
-// memcpy per block, which AddressSanitizer checks as a whole range.
+// memcpy per block, which AddressSanitizer checks as a whole range. The
+// copy goes through a volatile pointer: a copy into a buffer nobody reads
+// is otherwise removed by the optimiser, and its check with it.
 void readBytes(const void* data, size_t bytes) {
   static unsigned char scratch[1 << 16];
+  static void* (*volatile copy)(void*, const void*, size_t) = std::memcpy;
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
     const size_t n = std::min(bytes, sizeof scratch);
-    std::memcpy(scratch, p, n);
+    copy(scratch, p, n);
     p += n;
     bytes -= n;
   }
@@ -198,10 +201,12 @@ ClientArray* clientArray(GLenum cap) {
   }
 }
 
-// A unit enumerant (GL_TEXTURE0_ARB + i) as an index, or -1.
-int unitIndex(GLenum texture) {
+// A unit enumerant (GL_TEXTURE0_ARB + i) as an index; aborts on a unit the
+// driver does not have.
+int unitIndex(GLenum texture, const char* entryPoint) {
   const int unit = int(texture) - int(GL_TEXTURE0_ARB);
-  return unit >= 0 && unit < kUnits ? unit : -1;
+  if (unit < 0 || unit >= kCurrentTextureUnits) fault("a texture unit the driver does not have", entryPoint);
+  return unit;
 }
 
 // --- The slots ------------------------------------------------------------------------
@@ -263,11 +268,11 @@ void installAnswers() {
   };
   glActiveTextureARB = [](GLenum texture) {
     requireGroup(has_ARB_multitexture, "glActiveTextureARB");
-    if (const int unit = unitIndex(texture); unit >= 0) state.activeUnit = unit;
+    state.activeUnit = unitIndex(texture, "glActiveTextureARB");
   };
   glClientActiveTextureARB = [](GLenum texture) {
     requireGroup(has_ARB_multitexture, "glClientActiveTextureARB");
-    if (const int unit = unitIndex(texture); unit >= 0) state.clientUnit = unit;
+    state.clientUnit = unitIndex(texture, "glClientActiveTextureARB");
   };
   glMatrixMode = [](GLenum mode) { state.matrixMode = mode; };
 

@@ -14,10 +14,13 @@ seconds=${1:-20}
 build=${2:-$root/build/persist/fuzz}
 target=${3:-persistent_fuzz}
 
+# Per input: the longest input and the time after which it counts as hung.
 case $target in
-  persistent_fuzz) max_len=8192 ;;
-  # Room for a mesh and an embedded picture.
-  scene_fuzz) max_len=16384 ;;
+  persistent_fuzz) max_len=8192 timeout=10 ;;
+  # Room for a mesh and an embedded picture. A picture of the largest size
+  # the engine accepts (a few hundred bytes of run-length coded BMP) takes
+  # seconds to decode and upload under the sanitizers.
+  scene_fuzz) max_len=16384 timeout=30 ;;
   *) echo "run_fuzz.sh: unknown target $target" >&2; exit 2 ;;
 esac
 
@@ -42,6 +45,6 @@ mkdir -p "$seeds" "$corpus"
 # New inputs go to the corpus, the seeds stay as written. The sanitizers
 # abort on the first fault; leaks are checked after every input.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1" \
-  "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
   -max_len="$max_len" -dict="$here/$target.dict" -print_final_stats=1 -artifact_prefix="$build/$target-" \
   "$corpus" "$seeds"

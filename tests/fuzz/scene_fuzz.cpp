@@ -22,14 +22,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "core/Log.h"
 #include "render/Image.h"
+#include "render/Primitive.h"
 #include "render/RenderStateCache.h"
+#include "render/Surface.h"
 #include "render/TextureImage.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
@@ -69,12 +70,6 @@ stub_gl::Driver driverFor(const uint8_t* data, size_t size) {
   return (hash & 1) ? stub_gl::Driver::kOld : stub_gl::Driver::kCurrent;
 }
 
-// The process-wide state cache as a new program has it.
-void resetStateCache() {
-  renderStateCache->~RenderStateCache();
-  new (renderStateCache) RenderStateCache();
-}
-
 // The scene in `bytes`, or null when a scene loader would refuse them.
 std::unique_ptr<Scene> loadScene(const uint8_t* data, size_t size) {
   persistent_memory store(data, size);
@@ -108,11 +103,11 @@ std::string describe(const Scene& scene) {
     out += object ? typeid(*object).name() : "null";
     out += ' ';
   };
-  for (const Surface* material : scene.materials()) add(reinterpret_cast<const persistent*>(material));
+  for (const Surface* material : scene.materials()) add(material);
   out += "| ";
   for (const TextureImage* texture : scene.textures()) add(texture);
   out += "| ";
-  for (const Primitive* primitive : scene.primitives()) add(reinterpret_cast<const persistent*>(primitive));
+  for (const Primitive* primitive : scene.primitives()) add(primitive);
   out += "| ";
   std::vector<const SceneNode*> pending;
   if (scene.root()) pending.push_back(scene.root());
@@ -120,7 +115,9 @@ std::string describe(const Scene& scene) {
     const SceneNode* node = pending.back();
     pending.pop_back();
     add(node);
-    out += node->firstChild() ? "( " : ". ";
+    // With both links marked, the preorder gives the tree back exactly.
+    out += node->firstChild() ? "child " : "leaf ";
+    out += node->nextSibling() ? "sibling " : "last ";
     if (node->nextSibling()) pending.push_back(node->nextSibling());
     if (node->firstChild()) pending.push_back(node->firstChild());
   }
@@ -162,7 +159,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stub_gl::install(driverFor(data, size));
-  resetStateCache();
+  resetRenderStateCache();
 
   std::unique_ptr<Scene> scene = loadScene(data, size);
   if (!scene) {
