@@ -1,7 +1,7 @@
 // Envelope evaluation speed: curves of 100 TCB keys and of 100 two-
 // dimensional Bezier keys, evaluated at random times spread over the keys and
-// a little beyond them at both ends. Prints millions of evaluations per
-// second at the end.
+// a little beyond them at both ends (fixed seeds). Prints millions of
+// evaluations per second at the end, from the fastest repetition.
 
 #include <benchmark/benchmark.h>
 
@@ -100,8 +100,10 @@ void tcb(benchmark::State& state) { evaluate(state, tcbEnvelope()); }
 void bezier2D(benchmark::State& state) { evaluate(state, bezier2DEnvelope()); }
 
 bool registerAll() {
-  benchmark::RegisterBenchmark("envelope/tcb", tcb);
-  benchmark::RegisterBenchmark("envelope/bezier2d", bezier2D);
+  // The fastest of several repetitions: the machine is shared.
+  constexpr int kRepetitions = 5;
+  benchmark::RegisterBenchmark("envelope/tcb", tcb)->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("envelope/bezier2d", bezier2D)->Repetitions(kRepetitions);
   return bench::addSummary([](const bench::Results& results) {
     std::printf("\nEnvelopes of %d keys, %d random times %.0f%% beyond the keys at each end\n", kKeyCount, kTimeCount,
                 kOvershoot * 100.0f);

@@ -1,9 +1,12 @@
 // The cost of the compressed scene file store: a scene-like object stream of
 // about 20 MB written and read back through persistent_file with bzip2,
 // against raw libbz2 compressing and decompressing the very same bytes with
-// the same settings (block size 9, verbosity 0, work factor 30). The same
-// stream through the memory store shows what the encodings cost without any
-// compression. Prints layer time / raw time for writing and for reading.
+// the same settings (block size 9, verbosity 0, work factor 30) in one call.
+// Two more pairs explain the difference: raw libbz2 called with the sizes the
+// layer's records hand to the store (a count, a float, a name at a time), and
+// the same records through the memory store (the encodings without bzip2).
+// Prints layer time / raw time for writing and for reading. Times are the
+// thread's CPU time, the fastest of several repetitions.
 //
 // The stored classes below stand in for a scene of meshes: many small
 // records (materials), animation channels written float by float, meshes
@@ -15,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -107,8 +111,11 @@ class BenchMesh : public persistent {
     store.transfer(writing, name);
     store.transfer(writing, bounds);
     store.transfer(writing, pivot);
+    // Bytes each value takes at least: five 16-bit columns and a raw normal.
+    constexpr size_t kMinBytesPerValue = 5 * 2 + 12;
     uint32_t valueCount = uint32_t(positions.size());
-    store.transferCount(writing, valueCount);
+    if (writing) store.writeCount(valueCount);
+    else valueCount = store.readCountFor(kMinBytesPerValue);
     if (writing) {
       std::vector<float> column(valueCount);
       for (int axis = 0; axis < 5; ++axis) {
