@@ -29,11 +29,6 @@ class CaptureSink : public krv::Logger {
   std::vector<std::string>* lines_;  // not owned: the capture's
 };
 
-// Each test has a fresh context, so the process-wide cache starts over too.
-void resetStateCache() {
-    resetRenderStateCache();
-}
-
 GLboolean enabledOnUnit(int unit) {
   GLint active = GL_TEXTURE0_ARB;
   glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
@@ -185,7 +180,7 @@ fs::path makeTempDir(const std::string& prefix) {
 
 void BrushGLTest::SetUp() {
   resetGLBinding();
-  resetStateCache();
+  resetRenderStateCache();
   std::string error;
   surface_ = platform::HeadlessSurface::open(kWidth, kHeight, &error);
   if (!surface_) GTEST_SKIP() << "no headless OpenGL: " << error;
@@ -212,7 +207,7 @@ void BrushGLTest::TearDown() {
   device_.reset();
   surface_.reset();
   resetGLBinding();
-  resetStateCache();
+  resetRenderStateCache();
   if (!dir_.empty()) fs::remove_all(dir_);
 }
 

@@ -17,11 +17,6 @@ namespace materialtest {
 
 namespace {
 
-// Each test has a fresh context, so the process-wide cache starts over too.
-void resetStateCache() {
-    resetRenderStateCache();
-}
-
 constexpr uint16_t kClockwise[6] = {0, 1, 2, 0, 2, 3};
 constexpr uint16_t kCounterClockwise[6] = {0, 2, 1, 0, 3, 2};
 
@@ -91,7 +86,7 @@ RetainedModeData::Entry entryOf(std::unique_ptr<TestElement> element, int32_t fl
 
 void MaterialGLTest::SetUp() {
   resetGLBinding();
-  resetStateCache();
+  resetRenderStateCache();
   std::string error;
   surface = platform::HeadlessSurface::open(kSize, kSize, &error);
   if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
@@ -120,7 +115,7 @@ void MaterialGLTest::TearDown() {
   device.reset();
   surface.reset();
   resetGLBinding();
-  resetStateCache();
+  resetRenderStateCache();
   if (!dir.empty()) fs::remove_all(dir);
 }
 

@@ -67,17 +67,13 @@ struct SavedFlags {
   }
 };
 
-void resetStateCache() {
-    resetRenderStateCache();
-}
-
 // --- Real Mesa ----------------------------------------------------------------------------------
 
 class MeshDrawGL : public ::testing::Test {
  protected:
   void SetUp() override {
     resetGLBinding();
-    resetStateCache();
+    resetRenderStateCache();
     std::string error;
     surface = platform::HeadlessSurface::open(kSize, kSize, &error);
     if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
@@ -103,7 +99,7 @@ class MeshDrawGL : public ::testing::Test {
     device.reset();
     surface.reset();
     resetGLBinding();
-    resetStateCache();
+    resetRenderStateCache();
   }
 
   // Clears to black, draws the element with its colours and reads the centre.
@@ -191,7 +187,7 @@ struct FakeAti {
 class MeshDrawFake : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStateCache();
+    resetRenderStateCache();
     FakeAti::calls.clear();
     FakeAti::nextBuffer = 7;
     savedNew = glNewObjectBufferATI;
@@ -210,7 +206,7 @@ class MeshDrawFake : public ::testing::Test {
     glFreeObjectBufferATI = savedFree;
     // The pool below is the test's memory, never the driver's.
     renderStateCache->varPool = VarPool{};
-    resetStateCache();
+    resetRenderStateCache();
   }
 
   SavedFlags saved;

@@ -187,7 +187,7 @@ class TextureImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetGLBinding();
-    resetStateCache();
+    resetRenderStateCache();
     std::string error;
     surface = platform::HeadlessSurface::open(64, 64, &error);
     if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
@@ -209,13 +209,8 @@ class TextureImageTest : public ::testing::Test {
     device.reset();
     surface.reset();
     resetGLBinding();
-    resetStateCache();
+    resetRenderStateCache();
     if (!dir.empty()) fs::remove_all(dir);
-  }
-
-  // Each test has a fresh context: the process-wide cache starts over too.
-  static void resetStateCache() {
-        resetRenderStateCache();
   }
 
   std::unique_ptr<platform::HeadlessSurface> surface;

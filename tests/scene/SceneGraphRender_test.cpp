@@ -136,7 +136,7 @@ class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetGLBinding();
-    resetStateCache();
+    resetRenderStateCache();
     std::string error;
     surface = platform::HeadlessSurface::open(kWidth, kHeight, &error);
     if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
@@ -162,11 +162,7 @@ class SceneRenderTest : public ::testing::Test {
     device.reset();
     surface.reset();
     resetGLBinding();
-    resetStateCache();
-  }
-
-  static void resetStateCache() {
-        resetRenderStateCache();
+    resetRenderStateCache();
   }
 
   static void clear() {
