@@ -40,6 +40,24 @@ std::vector<std::string> atBars(std::initializer_list<int> bars, const std::stri
 // 'count' bars: 'text' in the first, rests after (for one long held note).
 std::vector<std::string> once(const std::string& text, int count);
 
+// The channels of the band that the soundtrack and the finale share; each
+// composition adds its own channels after kWind.
+namespace band {
+constexpr int kKick = 0;
+constexpr int kSnare = 1;
+constexpr int kHat = 2;
+constexpr int kOpenHat = 3;
+constexpr int kCrash = 4;
+constexpr int kBass = 5;
+constexpr int kPadLow = 6;
+constexpr int kPadMid = 7;
+constexpr int kPadHigh = 8;
+constexpr int kArp = 9;
+constexpr int kLead = 10;
+constexpr int kBell = 11;
+constexpr int kWind = 12;
+}  // namespace band
+
 // A bar of rests, for any part kind but melodies.
 constexpr const char* kRest = "................";
 // A melody bar of rests.

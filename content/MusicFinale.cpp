@@ -8,19 +8,7 @@ namespace content {
 
 namespace {
 
-constexpr int kKick = 0;
-constexpr int kSnare = 1;
-constexpr int kHat = 2;
-constexpr int kOpenHat = 3;
-constexpr int kCrash = 4;
-constexpr int kBass = 5;
-constexpr int kPadLow = 6;
-constexpr int kPadMid = 7;
-constexpr int kPadHigh = 8;
-constexpr int kArp = 9;
-constexpr int kLead = 10;
-constexpr int kBell = 11;
-constexpr int kWind = 12;
+using namespace band;
 constexpr int kChannels = 14;
 constexpr int kBpm = 128;  // 1.875 s a bar: 40 bars make the 75 s of the finale
 

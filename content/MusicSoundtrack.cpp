@@ -10,20 +10,8 @@ namespace content {
 
 namespace {
 
-// Channels.
-constexpr int kKick = 0;
-constexpr int kSnare = 1;
-constexpr int kHat = 2;
-constexpr int kOpenHat = 3;
-constexpr int kCrash = 4;
-constexpr int kBass = 5;
-constexpr int kPadLow = 6;
-constexpr int kPadMid = 7;
-constexpr int kPadHigh = 8;
-constexpr int kArp = 9;
-constexpr int kLead = 10;
-constexpr int kBell = 11;
-constexpr int kWind = 12;
+// Channels: the band, then the mosque's hand drums and the sub bass.
+using namespace band;
 constexpr int kDoum = 13;
 constexpr int kTek = 14;
 constexpr int kSub = 15;
