@@ -125,6 +125,11 @@ class persistent_store {
   uint32_t readU32();
   void writeFloat(float v);
   float readFloat();
+  // A run of up to kMaxFloatRun floats, as consecutive writeFloat calls
+  // would store them, without a buffer on the heap.
+  static constexpr size_t kMaxFloatRun = 16;
+  void writeFloats(const float* values, size_t count);
+  void readFloats(float* values, size_t count);
 
   // Count: 7 bits per byte, lowest group first, the last byte marked with
   // bit 7 (0 is 0x80, 300 is 0x2C 0x82). Signed values go as their unsigned

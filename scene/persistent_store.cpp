@@ -31,12 +31,6 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-void putFloat(std::vector<uint8_t>& out, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  putU32(out, bits);
-}
-
 uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 uint32_t getU32(const uint8_t* p) {
@@ -210,74 +204,73 @@ std::string persistent_store::readString() {
   }
 }
 
+void persistent_store::writeFloats(const float* values, size_t count) {
+  KRV_ASSERT(count <= kMaxFloatRun);
+  uint8_t b[4 * kMaxFloatRun];
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &values[i], 4);
+    for (int k = 0; k < 4; ++k) b[4 * i + k] = uint8_t(bits >> (8 * k));
+  }
+  writeBytes(b, 4 * count);
+}
+
+void persistent_store::readFloats(float* values, size_t count) {
+  KRV_ASSERT(count <= kMaxFloatRun);
+  uint8_t b[4 * kMaxFloatRun];
+  readBytes(b, 4 * count);
+  for (size_t i = 0; i < count; ++i) values[i] = getFloat(b + 4 * i);
+}
+
 void persistent_store::writeVector2(const Vector2& v) {
-  std::vector<uint8_t> b;
-  putFloat(b, v.u);
-  putFloat(b, v.v);
-  writeBytes(b.data(), b.size());
+  const float f[] = {v.u, v.v};
+  writeFloats(f, 2);
 }
 
 Vector2 persistent_store::readVector2() {
-  uint8_t b[8];
-  readBytes(b, sizeof b);
-  return {getFloat(b), getFloat(b + 4)};
+  float f[2];
+  readFloats(f, 2);
+  return {f[0], f[1]};
 }
 
 void persistent_store::writeVector3(const Vector3& v) {
-  std::vector<uint8_t> b;
-  putFloat(b, v.x);
-  putFloat(b, v.y);
-  putFloat(b, v.z);
-  writeBytes(b.data(), b.size());
+  const float f[] = {v.x, v.y, v.z};
+  writeFloats(f, 3);
 }
 
 Vector3 persistent_store::readVector3() {
-  uint8_t b[12];
-  readBytes(b, sizeof b);
-  return {getFloat(b), getFloat(b + 4), getFloat(b + 8)};
+  float f[3];
+  readFloats(f, 3);
+  return {f[0], f[1], f[2]};
 }
 
 void persistent_store::writeVector4(const Vector4& v) {
-  std::vector<uint8_t> b;
-  putFloat(b, v.x);
-  putFloat(b, v.y);
-  putFloat(b, v.z);
-  putFloat(b, v.w);
-  writeBytes(b.data(), b.size());
+  const float f[] = {v.x, v.y, v.z, v.w};
+  writeFloats(f, 4);
 }
 
 Vector4 persistent_store::readVector4() {
-  uint8_t b[16];
-  readBytes(b, sizeof b);
-  return {getFloat(b), getFloat(b + 4), getFloat(b + 8), getFloat(b + 12)};
+  float f[4];
+  readFloats(f, 4);
+  return {f[0], f[1], f[2], f[3]};
 }
 
 void persistent_store::writeQuaternion(const Quaternion& q) {
-  std::vector<uint8_t> b;
-  putFloat(b, q.w);
-  putFloat(b, q.x);
-  putFloat(b, q.y);
-  putFloat(b, q.z);
-  writeBytes(b.data(), b.size());
+  const float f[] = {q.w, q.x, q.y, q.z};
+  writeFloats(f, 4);
 }
 
 Quaternion persistent_store::readQuaternion() {
-  uint8_t b[16];
-  readBytes(b, sizeof b);
-  return {getFloat(b), getFloat(b + 4), getFloat(b + 8), getFloat(b + 12)};
+  float f[4];
+  readFloats(f, 4);
+  return {f[0], f[1], f[2], f[3]};
 }
 
-void persistent_store::writeMatrix(const Matrix44& m) {
-  std::vector<uint8_t> b;
-  for (float f : m.m) putFloat(b, f);
-  writeBytes(b.data(), b.size());
-}
+void persistent_store::writeMatrix(const Matrix44& m) { writeFloats(m.m, 16); }
 
 Matrix44 persistent_store::readMatrix() {
-  uint8_t b[64];
-  readBytes(b, sizeof b);
   Matrix44 m;
-  for (int i = 0; i < 16; ++i) m.m[i] = getFloat(b + 4 * i);
+  readFloats(m.m, 16);
   return m;
 }
 
