@@ -94,6 +94,10 @@ class TextureImage : public persistent {
  private:
   // Upload steps shared by the three picture kinds.
   void uploadColour(Image& image, int32_t& bgrOrder, bool withAlpha);
+  // Keeps a 32-bit (withAlpha) or 24-bit picture in `slot` and uploads it,
+  // red and blue swapped first when the driver cannot take blue first.
+  template <typename ColourImage>
+  void setColourImage(std::unique_ptr<ColourImage>& slot, std::unique_ptr<ColourImage> image, bool withAlpha);
   void uploadLuminance(Image8& image);
   // Generates a fresh texture name (deleting the old one) and binds it.
   void beginUpload();

@@ -51,25 +51,21 @@ void TextureImage::beginUpload() {
   glName = names[0];
 }
 
-void TextureImage::setImage(std::unique_ptr<Image32> image) {
-  image32 = std::move(image);
-  if (!image32 || !uploadable(*image32)) {
-    if (image32) krv::log("texture upload : a 32-bit picture without pixels is not uploaded");
+template <typename ColourImage>
+void TextureImage::setColourImage(std::unique_ptr<ColourImage>& slot, std::unique_ptr<ColourImage> image,
+                                  bool withAlpha) {
+  slot = std::move(image);
+  if (!slot || !uploadable(*slot)) {
+    if (slot) krv::log("texture upload : a %d-bit picture without pixels is not uploaded", withAlpha ? 32 : 24);
     return;
   }
-  if (image32->bgrOrder == 1 && !has_EXT_bgra) swapRedBlue(*image32);
-  uploadColour(*image32, image32->bgrOrder, true);
+  if (slot->bgrOrder == 1 && !has_EXT_bgra) swapRedBlue(*slot);
+  uploadColour(*slot, slot->bgrOrder, withAlpha);
 }
 
-void TextureImage::setImage(std::unique_ptr<Image24> image) {
-  image24 = std::move(image);
-  if (!image24 || !uploadable(*image24)) {
-    if (image24) krv::log("texture upload : a 24-bit picture without pixels is not uploaded");
-    return;
-  }
-  if (image24->bgrOrder == 1 && !has_EXT_bgra) swapRedBlue(*image24);
-  uploadColour(*image24, image24->bgrOrder, false);
-}
+void TextureImage::setImage(std::unique_ptr<Image32> image) { setColourImage(image32, std::move(image), true); }
+
+void TextureImage::setImage(std::unique_ptr<Image24> image) { setColourImage(image24, std::move(image), false); }
 
 void TextureImage::setImage(std::unique_ptr<Image8> image) {
   image8 = std::move(image);
