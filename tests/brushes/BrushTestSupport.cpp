@@ -12,6 +12,7 @@
 #include "render/GLBinding.h"
 #include "render/RenderStateCache.h"
 #include "show/BitmapStock.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace brushtest {
 namespace {
@@ -179,16 +180,7 @@ fs::path makeTempDir(const std::string& prefix) {
 }
 
 void BrushGLTest::SetUp() {
-  resetGLBinding();
-  resetRenderStateCache();
-  std::string error;
-  surface_ = platform::HeadlessSurface::open(kWidth, kHeight, &error);
-  if (!surface_) GTEST_SKIP() << "no headless OpenGL: " << error;
-  try {
-    device_ = std::make_unique<KV_3Ddevice>(surface_->deviceContext());
-  } catch (KV_3Ddevice::EError e) {
-    GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
-  }
+  if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface_, device_); !why.empty()) GTEST_SKIP() << why;
   // The cache starts out believing back faces are culled; a new context
   // does not cull until told.
   glEnable(GL_CULL_FACE);

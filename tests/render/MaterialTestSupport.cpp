@@ -12,6 +12,7 @@
 #include "render/GL.h"
 #include "render/GLBinding.h"
 #include "render/RenderStateCache.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace materialtest {
 
@@ -85,16 +86,7 @@ RetainedModeData::Entry entryOf(std::unique_ptr<TestElement> element, int32_t fl
 }
 
 void MaterialGLTest::SetUp() {
-  resetGLBinding();
-  resetRenderStateCache();
-  std::string error;
-  surface = platform::HeadlessSurface::open(kSize, kSize, &error);
-  if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
-  try {
-    device = std::make_unique<KV_3Ddevice>(surface->deviceContext());
-  } catch (KV_3Ddevice::EError e) {
-    GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
-  }
+  if (const std::string why = openHeadlessDevice(kSize, kSize, surface, device); !why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(has_ARB_multitexture) << "Mesa offers it";
   dir = fs::temp_directory_path() /
         ("krv_material_test_" + std::to_string(::getpid()) + "_" +

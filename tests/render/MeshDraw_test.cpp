@@ -20,6 +20,7 @@
 #include "render/RenderStateCache.h"
 #include "render/RetainedModeData.h"
 #include "render/VertexArrayObject.h"
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 
 namespace {
@@ -72,16 +73,7 @@ struct SavedFlags {
 class MeshDrawGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGLBinding();
-    resetRenderStateCache();
-    std::string error;
-    surface = platform::HeadlessSurface::open(kSize, kSize, &error);
-    if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
-    try {
-      device = std::make_unique<KV_3Ddevice>(surface->deviceContext());
-    } catch (KV_3Ddevice::EError e) {
-      GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
-    }
+    if (const std::string why = openHeadlessDevice(kSize, kSize, surface, device); !why.empty()) GTEST_SKIP() << why;
     glViewport(0, 0, kSize, kSize);
     renderStateCache->setMatrixMode(GL_PROJECTION);
     glLoadIdentity();

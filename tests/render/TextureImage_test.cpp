@@ -27,6 +27,7 @@
 #include "render/TextureImage.h"
 #include "scene/persistent.h"
 #include "scene/persistent_memory.h"
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 
 namespace {
@@ -186,16 +187,7 @@ void reusingGenTextures(GLsizei n, GLuint* names) {
 class TextureImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGLBinding();
-    resetRenderStateCache();
-    std::string error;
-    surface = platform::HeadlessSurface::open(64, 64, &error);
-    if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
-    try {
-      device = std::make_unique<KV_3Ddevice>(surface->deviceContext());
-    } catch (KV_3Ddevice::EError e) {
-      GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
-    }
+    if (const std::string why = openHeadlessDevice(64, 64, surface, device); !why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(has_EXT_bgra && has_ARB_multitexture) << "Mesa offers these";
     dir = fs::temp_directory_path() / ("krv_texture_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);

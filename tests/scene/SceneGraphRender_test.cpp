@@ -29,6 +29,7 @@
 #include "scene/SceneNode.h"
 #include "scene/TransformNode.h"
 #include "tests/scene/SceneGraphTestSupport.h"
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/RecordingGL.h"
 
@@ -135,16 +136,7 @@ Camera frontCamera() { return Camera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 1.0f, 10
 class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGLBinding();
-    resetRenderStateCache();
-    std::string error;
-    surface = platform::HeadlessSurface::open(kWidth, kHeight, &error);
-    if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
-    try {
-      device = std::make_unique<KV_3Ddevice>(surface->deviceContext());
-    } catch (KV_3Ddevice::EError e) {
-      GTEST_SKIP() << "no OpenGL device on the headless surface: EError " << int(e);
-    }
+    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) GTEST_SKIP() << why;
     // The frame state the frame loop gives every brush, which the render
     // state cache takes for granted: back faces culled.
     glEnable(GL_CULL_FACE);

@@ -1,0 +1,14 @@
+#pragma once
+// The engine's device on a fresh headless surface, bound from a clean GL
+// table: where the engine's GL tests start.
+
+#include <memory>
+#include <string>
+
+#include "platform/Headless.h"
+#include "render/KV_3Ddevice.h"
+
+// Opens a width x height surface and the device on it into `surface` and
+// `device`. Returns why it could not (for GTEST_SKIP), or an empty text.
+std::string openHeadlessDevice(int width, int height, std::unique_ptr<platform::HeadlessSurface>& surface,
+                               std::unique_ptr<KV_3Ddevice>& device);
