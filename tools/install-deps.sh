@@ -12,7 +12,7 @@ KRV_PACKAGES=(
   # content build
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xfonts-base
   # benchmarks only: a reference vertex-cache optimiser to compare against
   libmeshoptimizer-dev
 )
