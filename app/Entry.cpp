@@ -1,5 +1,6 @@
 #include "app/Entry.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,24 @@ constexpr const char* kExtensionFailureText =
 
 platform::Window* currentWindow = nullptr;  // not owned: windroseMain's
 
+// A start-up failure says why on standard error as well as in its box, so a
+// run without anyone to read the box still tells what went wrong.
+void reportFailure(platform::Window* owner, const char* reason, const char* boxText) {
+  std::fprintf(stderr, "windrose: %s\n", reason);
+  std::fflush(stderr);
+  log("Error !! %s\n\n", reason);
+  platform::messageBox(owner, boxText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+const char* deviceErrorReason(KV_3Ddevice::EError error) {
+  switch (error) {
+    case KV_3Ddevice::kBindingFailed: return "the OpenGL libraries or their core entry points cannot be loaded";
+    case KV_3Ddevice::kPixelFormatFailed:
+      return "no pixel format with 32-bit colour, 8-bit alpha, 24-bit depth and 8-bit stencil can be set";
+  }
+  return "the OpenGL device cannot be created";
+}
+
 // Escape, pressed or released, asks the window to close; closing destroys
 // it, and its destruction ends the frame loop through the quit message.
 intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -82,15 +101,16 @@ intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr
   }
 }
 
-// Creates the device on the window, records the render size. False when the
-// device cannot be made.
-bool createDevice(platform::Window& window, int width, int height) {
+// Creates the device on the window, records the render size. False, with
+// the reason, when the device cannot be made.
+bool createDevice(platform::Window& window, int width, int height, std::string& reason) {
   renderWidth = width;
   renderHeight = height;
   try {
     renderDevice = new KV_3Ddevice(window.deviceContext());
   } catch (KV_3Ddevice::EError error) {
-    log("Error !! the OpenGL device could not be created (error %d)\n\n", static_cast<int>(error));
+    reason = std::string("the OpenGL device could not be created (error ") + std::to_string(static_cast<int>(error)) +
+             "): " + deviceErrorReason(error);
     return false;
   }
   return true;
@@ -104,7 +124,7 @@ void destroyDevice() {
 }
 
 // The picture on screen while the show is prepared, drawn once.
-void showLoadingScreen() {
+void showLoadingScreen(const EntryHooks& hooks) {
   bitmapStock().loadBackdrop(kLoadingPicture);
   new EvtActivateBrush(0.0f, new BrushBackdrop(kLoadingPicture));
   timeLine().rewind();
@@ -115,6 +135,7 @@ void showLoadingScreen() {
   resetFrameState();
   activeBrushes().render(0.0f);
   renderDevice->swapBuffers();
+  if (hooks.loadingScreenShown) hooks.loadingScreenShown();
   // The picture stays on screen: nothing is drawn until the show starts.
   timeLine().clear();
   bitmapStock().release(kLoadingPicture);
@@ -162,30 +183,32 @@ int windroseMain(const EntryHooks& hooks) {
   std::string error;
   std::unique_ptr<platform::Window> window =
       platform::Window::openFullScreen(kWindowName, mode, showWindowProcedure, &error);
-  platform::showCursor(false);
   if (!window) {
-    log("Error !! %s\n\n", error.c_str());
-    platform::messageBox(nullptr, kWindowFailureText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+    const std::string reason = "no window can be opened: " + (error.empty() ? std::string("unknown reason") : error);
+    reportFailure(nullptr, reason.c_str(), kWindowFailureText);
     return kEntryFailed;
   }
+  platform::showCursor(false);
   currentWindow = window.get();
   struct WindowReset {
-    ~WindowReset() { currentWindow = nullptr; }
+    ~WindowReset() {
+      currentWindow = nullptr;
+      platform::showCursor(true);
+    }
   } windowReset;
 
-  if (!createDevice(*window, kModeWidth, kModeHeight)) {
-    platform::messageBox(window.get(), kDeviceFailureText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
+  if (!createDevice(*window, kModeWidth, kModeHeight, error)) {
+    reportFailure(window.get(), error.c_str(), kDeviceFailureText);
     return kEntryFailed;
   }
   if (!has_ARB_multitexture) {
     window->restoreDisplayMode();
-    platform::messageBox(window.get(), kExtensionFailureText, kErrorCaption,
-                         platform::MB_OK | platform::MB_ICONERROR);
+    reportFailure(window.get(), "the OpenGL driver does not offer GL_ARB_multitexture", kExtensionFailureText);
     destroyDevice();
     return kEntryFailed;
   }
 
-  showLoadingScreen();
+  showLoadingScreen(hooks);
 
   initSound();
   playModule(kLoadingModule);

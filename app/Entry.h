@@ -25,6 +25,9 @@ struct EntryHooks {
   // Called after each frame is presented, with the frame's number (from 0)
   // and show time (seconds). Tests post keys from here.
   std::function<void(uint64_t frame, float showTime)> framePresented;
+  // Called once the loading picture has been presented, with the show's
+  // context current.
+  std::function<void()> loadingScreenShown;
   // Called during shutdown right before the desktop display mode comes back.
   std::function<void()> restoringDisplay;
 };

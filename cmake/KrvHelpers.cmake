@@ -32,7 +32,7 @@ endfunction()
 function(krv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} krv_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KRV_FIXTURES_DIR="${KRV_FIXTURES_DIR}"

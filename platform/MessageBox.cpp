@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ std::string expandTabs(std::string_view text) {
   return out;
 }
 
+// A box nobody can see still says what it would have said.
+void reportUnshownBox(const char* caption, const char* text, const char* reason) {
+  std::fprintf(stderr, "%s\n%s\n(this message box could not be shown: %s)\n", caption, text, reason);
+  std::fflush(stderr);
+  krv::log("message box not shown (%s): %s: %s\n", reason, caption, text);
+}
+
 }  // namespace
 
 std::string wrapMessageText(std::string_view text, size_t columns) {
@@ -112,10 +120,15 @@ int messageBox(Window* owner, const char* text, const char* caption, uint32_t fl
     std::lock_guard<std::mutex> guard(answererLock());
     answer = answerer();
   }
-  if (answer) return answer(MessageBoxRequest{caption, text, flags, owner != nullptr});
   const std::vector<Button> buttons = buttonsOf(flags);
   size_t defaultIndex = (flags & kDefaultMask) >> kDefaultShift;
   if (defaultIndex >= buttons.size()) defaultIndex = 0;
+  if (answer) {
+    const int id = answer(MessageBoxRequest{caption, text, flags, owner != nullptr});
+    if (id != kBoxNotShown) return id;
+    reportUnshownBox(caption, text, "the answering function could not show it");
+    return buttons[defaultIndex].id;
+  }
   int escapeId = escapeAnswer(buttons);
   std::vector<SDL_MessageBoxButtonData> data;
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -134,8 +147,9 @@ int messageBox(Window* owner, const char* text, const char* caption, uint32_t fl
   box.buttons = data.data();
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-    krv::log("message box not shown (%s): %s: %s", SDL_GetError(), caption, text);
-    return 0;
+    const std::string reason = SDL_GetError();
+    reportUnshownBox(caption, text, reason.c_str());
+    return buttons[defaultIndex].id;
   }
   return pressed < 0 ? escapeId : pressed;
 }

@@ -43,13 +43,17 @@ struct MessageBoxRequest {
 
 // Shows a box over `owner` (null: none) and waits for the answer: the ID of
 // the button pressed. Closing the box without a button answers Cancel when
-// there is one, else OK or No. 0 when no box can be shown; the caption and
-// text then go to the engine's log.
+// there is one, else OK or No. When no box can be shown (no display, no
+// fonts), its caption, text and the reason go to standard error and the
+// engine's log, and the answer is the box's default button.
 int messageBox(Window* owner, const char* text, const char* caption, uint32_t flags);
 
 // `text` with every line longer than `columns` broken at spaces, as a shown
 // box wraps its paragraphs. A word longer than `columns` is not cut.
 std::string wrapMessageText(std::string_view text, size_t columns);
+
+// What an answering function returns for a box it could not show.
+inline constexpr int kBoxNotShown = 0;
 
 // Installs a function that answers every box instead of showing it; an
 // empty function shows real boxes again.

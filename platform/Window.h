@@ -26,8 +26,12 @@ struct DisplayMode {
 
 class Window {
  public:
-  // Full screen in exactly `mode` on the first display. Null when the display
-  // cannot do that mode or SDL fails; the reason goes to `error` when given.
+  // Full screen in exactly `mode` on the first display. When the display
+  // cannot do that mode or refuses the switch, full screen at the desktop's
+  // own mode instead, with the main context drawing into an off-screen frame
+  // of the mode's size that each swap scales to fit (aspect kept, black
+  // bars). Null when no window can be opened at all; the reason goes to
+  // `error` when given.
   static std::unique_ptr<Window> openFullScreen(const char* title, const DisplayMode& mode,
                                                 WindowProcedure procedure = {}, std::string* error = nullptr);
   // A window of `width` x `height` pixels on the desktop, for tests and tools.
@@ -44,6 +48,12 @@ class Window {
   int height() const;  // pixels
   uint32_t id() const { return id_; }  // SDL's window id
   bool isFullScreen() const;
+  // Whether the frame is drawn off screen and scaled onto the window.
+  bool presentsScaled() const;
+  // What the window shows on the screen, read from the X server: rows bottom
+  // first, 4 bytes a pixel in RGBA order (alpha 255), with its size in
+  // pixels. False when it cannot be read (not on X11, not mapped).
+  bool readScreen(std::vector<uint8_t>& pixels, int& width, int& height) const;
   // Leaves full screen, so the desktop display mode comes back.
   void restoreDisplayMode();
 

@@ -7,10 +7,13 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/Log.h"
 #include "platform/AppIcon.h"
 #include "platform/PlatformDrawable.h"
+#include "platform/ScaledFrame.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
+#include "platform/X11Screen.h"
 
 namespace platform {
 namespace {
@@ -73,10 +76,19 @@ std::vector<Window*>& openWindows() {  // not owned
   return windows;
 }
 
+void* sdlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
 class SdlDrawable final : public PlatformDrawable {
  public:
-  explicit SdlDrawable(SDL_Window* window) : window_(window) {}
+  // With a frame size, the main context draws into an off-screen frame of
+  // that size, scaled onto the window at each swap.
+  SdlDrawable(SDL_Window* window, int frameWidth, int frameHeight) : window_(window) {
+    if (frameWidth > 0 && frameHeight > 0) scaled_ = std::make_unique<ScaledFrame>(frameWidth, frameHeight);
+  }
   ~SdlDrawable() override { deleteDrawableContexts(*this); }
+
+  bool scaled() const { return scaled_ != nullptr; }
+
 
   // Reads the real buffers through a short-lived context, since SDL reports
   // them only for a current one.
@@ -120,21 +132,58 @@ class SdlDrawable final : public PlatformDrawable {
     return context;
   }
 
-  void deleteContext(NativeContext context) override { SDL_GL_DeleteContext(context); }
+  void deleteContext(NativeContext context) override {
+    if (scaled_ && context == frameContext_) {
+      // The frame's objects go in their own context.
+      SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+      SDL_GLContext previous = SDL_GL_GetCurrentContext();
+      if (SDL_GL_MakeCurrent(window_, context) == 0) scaled_->destroy();
+      if (previous == context) {
+        previousWindow = nullptr;
+        previous = nullptr;
+      }
+      SDL_GL_MakeCurrent(previousWindow, previous);
+      frameContext_ = nullptr;
+    }
+    SDL_GL_DeleteContext(context);
+  }
 
-  bool makeCurrent(NativeContext context, bool) override { return SDL_GL_MakeCurrent(window_, context) == 0; }
+  bool makeCurrent(NativeContext context, bool isMain) override {
+    if (SDL_GL_MakeCurrent(window_, context) != 0) return false;
+    if (!scaled_ || !isMain) return true;
+    if (!scaled_->created()) {
+      std::string error;
+      if (!scaled_->create(sdlProc, error)) {
+        krv::log("Error !! %s\n\n", error.c_str());
+        SDL_GL_MakeCurrent(window_, nullptr);
+        return false;
+      }
+      frameContext_ = context;
+    }
+    if (context == frameContext_) scaled_->bind();
+    return true;
+  }
 
   bool releaseCurrent() override { return SDL_GL_MakeCurrent(window_, nullptr) == 0; }
 
   bool swapBuffers() override {
+    const bool present = scaled_ && scaled_->created() && SDL_GL_GetCurrentContext() == frameContext_;
+    if (present) {
+      int width = 0, height = 0;
+      SDL_GL_GetDrawableSize(window_, &width, &height);
+      scaled_->present(width, height);
+    }
     SDL_GL_SwapWindow(window_);
+    if (present) scaled_->bind();
     return true;
   }
 
   PROC procAddress(const char* name) override { return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name)); }
 
  private:
-  SDL_Window* window_;  // not owned: the Window's
+  SDL_Window* window_;                   // not owned: the Window's
+  std::unique_ptr<ScaledFrame> scaled_;  // owned; null when the frame is drawn on the window itself
+  NativeContext frameContext_ = nullptr; // not owned: the context holding the off-screen frame
 };
 
 // The exact mode among those the display lists, or false.
@@ -169,6 +218,26 @@ struct Window::Native {
   SDL_Window* window = nullptr;            // owned
   std::unique_ptr<SdlDrawable> drawable;   // owned
 };
+
+namespace {
+
+// Full screen at the desktop's own mode, for a show drawn off screen and
+// scaled; SDL's reason when even that is refused.
+bool openOnDesktopMode(SDL_Window* window, std::string& reason) {
+  // The window covers the desktop by its own size too: without a window
+  // manager to honour the full-screen request, it would keep its first size.
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(kFirstDisplay, &desktop) == 0) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, desktop.w, desktop.h);
+    SDL_SetWindowPosition(window, 0, 0);
+  }
+  if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return true;
+  reason = std::string("cannot open full screen on the desktop's mode: ") + SDL_GetError();
+  return false;
+}
+
+}  // namespace
 
 struct WindowAccess {
   static SDL_Window* sdl(const Window& window) { return window.native_->window; }
@@ -212,26 +281,30 @@ std::unique_ptr<Window> Window::open(const char* title, int width, int height, c
   }
   auto native = std::make_unique<Native>();
   SDL_DisplayMode sdlMode{};
-  if (mode && !findMode(*mode, sdlMode)) {
-    reason = "the display cannot do " + describe(*mode);
-  } else {
-    askShowFrameBuffer();
-    native->window = SDL_CreateWindow(title ? title : "", 0, 0, width, height,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (!native->window) reason = std::string("cannot create the window: ") + SDL_GetError();
-  }
+  // Why the display does not run the show's mode itself; the show is then
+  // drawn off screen at its size and scaled onto the desktop's mode.
+  std::string scaledBecause;
+  if (mode && !findMode(*mode, sdlMode)) scaledBecause = "the display cannot do " + describe(*mode);
+  askShowFrameBuffer();
+  native->window = SDL_CreateWindow(title ? title : "", 0, 0, width, height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!native->window) reason = std::string("cannot create the window: ") + SDL_GetError();
   if (native->window) {
     setIcon(native->window);
-    if (mode && (SDL_SetWindowDisplayMode(native->window, &sdlMode) != 0 ||
-                 SDL_SetWindowFullscreen(native->window, SDL_WINDOW_FULLSCREEN) != 0)) {
-      reason = std::string("cannot switch to ") + describe(*mode) + ": " + SDL_GetError();
+    if (mode && scaledBecause.empty() &&
+        (SDL_SetWindowDisplayMode(native->window, &sdlMode) != 0 ||
+         SDL_SetWindowFullscreen(native->window, SDL_WINDOW_FULLSCREEN) != 0)) {
+      scaledBecause = std::string("cannot switch to ") + describe(*mode) + ": " + SDL_GetError();
     }
+    if (mode && !scaledBecause.empty()) openOnDesktopMode(native->window, reason);
   }
   if (reason.empty()) {
     SDL_ShowWindow(native->window);  // the mode change happens here
     SDL_DisplayMode now{};
-    if (mode && (SDL_GetCurrentDisplayMode(kFirstDisplay, &now) != 0 || !sameMode(fromSdl(now), *mode))) {
-      reason = "the display did not switch to " + describe(*mode);
+    if (mode && scaledBecause.empty() &&
+        (SDL_GetCurrentDisplayMode(kFirstDisplay, &now) != 0 || !sameMode(fromSdl(now), *mode))) {
+      scaledBecause = "the display did not switch to " + describe(*mode);
+      openOnDesktopMode(native->window, reason);
     }
   }
   if (!reason.empty()) {
@@ -240,7 +313,14 @@ std::unique_ptr<Window> Window::open(const char* title, int width, int height, c
     if (error) *error = reason;
     return nullptr;
   }
-  native->drawable = std::make_unique<SdlDrawable>(native->window);
+  if (!scaledBecause.empty()) {
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GL_GetDrawableSize(native->window, &shownWidth, &shownHeight);
+    krv::log("%s: the show is drawn at %dx%d and scaled to the desktop's %dx%d\n", scaledBecause.c_str(), width,
+             height, shownWidth, shownHeight);
+  }
+  native->drawable = std::make_unique<SdlDrawable>(native->window, scaledBecause.empty() ? 0 : width,
+                                                   scaledBecause.empty() ? 0 : height);
   std::unique_ptr<Window> window(new Window(std::move(native)));
   window->procedure_ = std::move(procedure);
   {
@@ -279,6 +359,12 @@ int Window::height() const {
   return h;
 }
 
+bool Window::presentsScaled() const { return native_->drawable->scaled(); }
+
+bool Window::readScreen(std::vector<uint8_t>& pixels, int& width, int& height) const {
+  return readX11Window(native_->window, pixels, width, height);
+}
+
 bool Window::isFullScreen() const { return (SDL_GetWindowFlags(native_->window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void Window::restoreDisplayMode() { SDL_SetWindowFullscreen(native_->window, 0); }
@@ -299,7 +385,10 @@ void Window::destroy() {
   if (!isFullScreen()) SDL_HideWindow(native_->window);
 }
 
-void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void showCursor(bool visible) {
+  // Without video running there is no cursor of ours to show or hide.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 std::vector<DisplayMode> displayModes() {
   std::vector<DisplayMode> modes;

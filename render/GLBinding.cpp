@@ -173,6 +173,8 @@ std::span<const GLGroupInfo> glGroups() { return kGroups; }
 
 std::span<const GLEntryPointInfo> glEntryPoints() { return kEntryPoints; }
 
+GLSymbolSource& systemGLSymbolSource() { return systemSource; }
+
 void setGLSymbolSource(GLSymbolSource* source) {
   currentSource = source != nullptr ? source : &systemSource;
 }

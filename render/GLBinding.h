@@ -90,6 +90,10 @@ struct GLEntryPointInfo {
 };
 std::span<const GLEntryPointInfo> glEntryPoints();
 
+// The system libraries and the platform table, where lookups go by default
+// (a test's source can forward to it).
+GLSymbolSource& systemGLSymbolSource();
+
 // Replaces where lookups go; null restores the system libraries and the
 // platform table. Not owned.
 void setGLSymbolSource(GLSymbolSource* source);

@@ -8,7 +8,7 @@ KRV_PACKAGES=(
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   # engine libraries
   libfreeimage-dev libbz2-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
-  libsdl2-dev libegl-dev libegl-mesa0 libopenmpt-dev libmpg123-dev
+  libsdl2-dev libx11-dev libegl-dev libegl-mesa0 libopenmpt-dev libmpg123-dev
   # content build
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   # tests and benchmarks

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <FreeImage.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +23,8 @@
 #include "platform/MessageQueue.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "render/GL.h"
+#include "render/GLBinding.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -26,13 +35,16 @@ namespace fs = std::filesystem;
 // message boxes answered by the test.
 class EntryTest : public ::testing::Test {
  protected:
-  static XvfbServer& display() {
+  // The X server the test runs on (each test program process may start more
+  // than one; DISPLAY is pointed at the test's own).
+  virtual XvfbServer& server() {
     static XvfbServer server(800, 600);
     return server;
   }
 
   void SetUp() override {
-    if (!display().running()) GTEST_SKIP() << display().error();
+    if (!server().running()) GTEST_SKIP() << server().error();
+    ::setenv("DISPLAY", server().display().c_str(), 1);
     previous_ = fs::current_path();
     folder_ = fs::temp_directory_path() / ("entry_test_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
@@ -153,6 +165,175 @@ TEST_F(EntryTest, ShowTimeKeepsIncreasingAcrossATimerWrap) {
   ASSERT_GT(showTimes_.size(), 2u);
   for (size_t i = 1; i < showTimes_.size(); ++i) EXPECT_GE(showTimes_[i], showTimes_[i - 1]) << "frame " << i;
   EXPECT_GT(showTimes_.back(), 2.0f);
+}
+
+// The error box of a failed start, or null when there was none.
+const platform::MessageBoxRequest* errorBox(const std::vector<platform::MessageBoxRequest>& boxes) {
+  for (const platform::MessageBoxRequest& box : boxes) {
+    if (box.caption == "Windrose") return &box;
+  }
+  return nullptr;
+}
+
+TEST_F(EntryTest, DisclaimerThatCannotBeShownAnswersCancelAndSaysWhy) {
+  disclaimerAnswer_ = platform::kBoxNotShown;
+  ::testing::internal::CaptureStderr();
+  const int result = krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, krv::kEntryCancelled);
+  EXPECT_TRUE(requested_.empty());
+  EXPECT_NE(said.find("DISCLAIMER"), std::string::npos) << said;
+  EXPECT_NE(said.find("We have to warn you"), std::string::npos) << said;
+  EXPECT_NE(said.find("could not be shown"), std::string::npos) << said;
+}
+
+// Each failure before the show ends with its message and -1, says why on
+// standard error, and leaves nothing behind for the next start.
+TEST_F(EntryTest, FailedStartsEndWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> restore;
+    const char* boxStart;   // the box's text begins so
+    const char* reason;     // standard error says this
+    bool boxOwned;
+  };
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  // A driver whose extension string lacks GL_ARB_multitexture.
+  static std::string extensions;
+  static const GLubyte* (*realGetString)(GLenum) = nullptr;
+  struct NoMultitexture : GLSymbolSource {
+    void* loadLibrary(const char* name) override { return systemGLSymbolSource().loadLibrary(name); }
+    void* findSymbol(void* library, const char* name) override {
+      void* found = systemGLSymbolSource().findSymbol(library, name);
+      if (!found || std::string_view(name) != "glGetString") return found;
+      realGetString = reinterpret_cast<const GLubyte* (*)(GLenum)>(found);
+      return reinterpret_cast<void*>(+[](GLenum which) -> const GLubyte* {
+        const GLubyte* real = realGetString(which);
+        if (which != GL_EXTENSIONS || !real) return real;
+        extensions = reinterpret_cast<const char*>(real);
+        for (size_t at; (at = extensions.find("GL_ARB_multitexture")) != std::string::npos;)
+          extensions.erase(at, std::strlen("GL_ARB_multitexture"));
+        return reinterpret_cast<const GLubyte*>(extensions.c_str());
+      });
+    }
+  };
+  static NoMultitexture noMultitexture;
+  const Case cases[] = {
+      {"no display", [] { ::unsetenv("DISPLAY"); },
+       [&] { ::setenv("DISPLAY", savedDisplay.c_str(), 1); }, "Unable to create a window or change display settings.",
+       "no window can be opened", false},
+      {"8-bit desktop", [] { overrideDesktopColorBits(8); }, [] { overrideDesktopColorBits(0); },
+       "Your system must be able to support OpenGL at 800x600x32", "error 1", true},
+      {"no multitexture",
+       [] {
+         resetGLBinding();
+         setGLSymbolSource(&noMultitexture);
+       },
+       [] {
+         setGLSymbolSource(nullptr);
+         resetGLBinding();
+       },
+       "Your system must support the following OpenGL extensions", "GL_ARB_multitexture", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    showTimes_.clear();
+    c.arrange();
+    ::testing::internal::CaptureStderr();
+    const int result = krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    c.restore();
+    EXPECT_EQ(result, krv::kEntryFailed);
+    EXPECT_TRUE(showTimes_.empty());
+    EXPECT_EQ(krv::showWindow(), nullptr);
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    const platform::MessageBoxRequest* box = errorBox(boxes_);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text.rfind(c.boxStart, 0), 0u) << box->text;
+    EXPECT_EQ(box->flags, platform::MB_OK | platform::MB_ICONERROR);
+    EXPECT_EQ(box->hasOwner, c.boxOwned);
+  }
+  // And the next start, with everything back, plays the show.
+  boxes_.clear();
+  EXPECT_EQ(krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN)), krv::kEntryFinished);
+  EXPECT_EQ(errorBox(boxes_), nullptr);
+}
+
+// A screen that cannot switch to 800x600: the show opens full screen at the
+// desktop's 1024x768 and its 800x600 frame is scaled to fill it.
+class ScaledEntryTest : public EntryTest {
+ protected:
+  XvfbServer& server() override {
+    static XvfbServer server(1024, 768);
+    return server;
+  }
+};
+
+// An 800x600 picture of four coloured quarters: red, green on top; blue,
+// white below.
+void writeQuarters(const char* path) {
+  FIBITMAP* picture = FreeImage_Allocate(800, 600, 24);
+  ASSERT_NE(picture, nullptr);
+  for (int y = 0; y < 600; ++y) {
+    BYTE* row = FreeImage_GetScanLine(picture, 599 - y);  // FreeImage rows go bottom first
+    for (int x = 0; x < 800; ++x) {
+      const bool right = x >= 400, bottom = y >= 300;
+      const int r = (!bottom && !right) || (bottom && right) ? 255 : 0;
+      const int g = (!bottom && right) || (bottom && right) ? 255 : 0;
+      const int b = bottom ? 255 : 0;
+      row[x * 3 + FI_RGBA_RED] = static_cast<BYTE>(r);
+      row[x * 3 + FI_RGBA_GREEN] = static_cast<BYTE>(g);
+      row[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(b);
+    }
+  }
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, picture, path, JPEG_QUALITYSUPERB));
+  FreeImage_Unload(picture);
+}
+
+TEST_F(ScaledEntryTest, LoadingPictureIsScaledToTheDesktopMode) {
+  fs::create_directories("demo");
+  writeQuarters("demo/loading.jpg");
+  std::vector<uint8_t> screen;
+  int width = 0, height = 0;
+  bool scaled = false, read = false;
+  krv::EntryHooks hooks = escapeAfter(3, platform::WM_KEYDOWN);
+  hooks.loadingScreenShown = [&] {
+    scaled = krv::showWindow()->presentsScaled();
+    read = krv::showWindow()->readScreen(screen, width, height);
+  };
+  EXPECT_EQ(krv::windroseMain(hooks), krv::kEntryFinished);
+  EXPECT_EQ(showTimes_.size(), 3u);
+  ASSERT_TRUE(scaled);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(width, 1024);
+  ASSERT_EQ(height, 768);
+  // Rows come bottom first; each quarter's centre, and points just inside
+  // the screen's corners (no bars: 800x600 and 1024x768 share their aspect).
+  auto pixel = [&](int x, int yFromTop) {
+    const uint8_t* p = &screen[(static_cast<size_t>(height - 1 - yFromTop) * width + x) * 4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(got[i] - want[i]) > 48) return false;
+    }
+    return true;
+  };
+  const std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  struct Probe {
+    int x, y;
+    std::array<int, 3> colour;
+  };
+  const Probe probes[] = {{256, 192, red},  {768, 192, green}, {256, 576, blue}, {768, 576, white},
+                          {4, 4, red},      {1019, 4, green},  {4, 763, blue},   {1019, 763, white}};
+  for (const Probe& probe : probes) {
+    const auto got = pixel(probe.x, probe.y);
+    EXPECT_TRUE(near(got, probe.colour)) << "at (" << probe.x << ", " << probe.y << "): " << got[0] << " " << got[1]
+                                         << " " << got[2];
+  }
 }
 
 TEST(ShowClock, ElapsedMillisecondsAcrossTheWrap) {

@@ -24,9 +24,11 @@ struct GLTestFunctions {
   void (*texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) =
       load<decltype(texImage2D)>("glTexImage2D");
   void (*getTexImage)(GLenum, GLint, GLenum, GLenum, void*) = load<decltype(getTexImage)>("glGetTexImage");
+  void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) =
+      load<decltype(readPixels)>("glReadPixels");
 
   bool complete() const {
     return clearColor && clear && finish && getIntegerv && getString && genTextures && deleteTextures &&
-           bindTexture && isTexture && texImage2D && getTexImage;
+           bindTexture && isTexture && texImage2D && getTexImage && readPixels;
   }
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +52,60 @@ TEST_F(MessageBoxSeam, NullTextsBecomeEmpty) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "");
   EXPECT_EQ(asked[0].text, "");
+}
+
+// A box that cannot be shown answers its default button and says on
+// standard error what it would have shown and why.
+TEST_F(MessageBoxSeam, UnshownBoxAnswersItsDefaultButtonAndSaysWhy) {
+  struct Case {
+    uint32_t flags;
+    int expected;
+  };
+  const Case cases[] = {
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+      {MB_YESNOCANCEL, IDYES},
+      {MB_OK | MB_ICONERROR, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON3, IDOK},  // past the buttons: the first one
+  };
+  answer = kBoxNotShown;
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(messageBox(nullptr, "We have to warn you", "DISCLAIMER", c.flags), c.expected) << c.flags;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("DISCLAIMER"), std::string::npos) << said;
+    EXPECT_NE(said.find("We have to warn you"), std::string::npos) << said;
+    EXPECT_NE(said.find("could not be shown"), std::string::npos) << said;
+  }
+}
+
+// Without any display SDL cannot show the box: the real path answers the
+// default button too, and says why.
+TEST(MessageBoxWithoutDisplay, AnswersTheDefaultButtonAndSaysWhy) {
+  setMessageBoxAnswerer({});
+  struct SavedVariable {
+    const char* name;
+    std::string value;
+    bool set;
+  };
+  SavedVariable saved[] = {{"DISPLAY", "", false}, {"WAYLAND_DISPLAY", "", false}};
+  for (SavedVariable& variable : saved) {
+    if (const char* value = std::getenv(variable.name)) {
+      variable.value = value;
+      variable.set = true;
+    }
+    ::unsetenv(variable.name);
+  }
+  ::testing::internal::CaptureStderr();
+  const int answer = messageBox(nullptr, "text of the box", "Windrose", MB_YESNOCANCEL | MB_DEFBUTTON3);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  for (const SavedVariable& variable : saved) {
+    if (variable.set) ::setenv(variable.name, variable.value.c_str(), 1);
+  }
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_NE(said.find("Windrose"), std::string::npos) << said;
+  EXPECT_NE(said.find("text of the box"), std::string::npos) << said;
+  EXPECT_NE(said.find("could not be shown"), std::string::npos) << said;
 }
 
 TEST(MessageBoxIds, KeepTheSystemsValues) {

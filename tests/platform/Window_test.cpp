@@ -13,6 +13,7 @@
 #include "platform/AppIcon.h"
 #include "platform/Event.h"
 #include "platform/MessageBox.h"
+#include "platform/ScaledFrame.h"
 #include "platform/WglFunctions.h"
 #include "tests/platform/GLTestFunctions.h"
 #include "tests/support/XvfbServer.h"
@@ -187,20 +188,69 @@ TEST_F(WindowTest, LoaderContextOnAnotherThreadSharesATexture) {
   EXPECT_TRUE(wglDeleteContext(main));
 }
 
-TEST_F(WindowTest, FullScreenInAModeTheDisplayCannotDoFails) {
-  std::vector<DisplayMode> modes = displayModes();
-  DisplayMode wanted{800, 600, 32, 60};
-  auto listed = [&](const DisplayMode& m) {
-    return std::any_of(modes.begin(), modes.end(), [&](const DisplayMode& o) {
-      return o.width == m.width && o.height == m.height && o.bitsPerPixel == m.bitsPerPixel &&
-             o.refreshRate == m.refreshRate;
-    });
-  };
-  if (listed(wanted)) wanted.refreshRate = 1;  // no display runs at 1 Hz
+// A mode the display cannot do: full screen at the desktop's mode, the
+// frame drawn off screen at the mode's size and scaled to fit with black bars.
+TEST_F(WindowTest, FullScreenInAModeTheDisplayCannotDoIsScaledOntoTheDesktop) {
+  const DisplayMode wanted{800, 400, 32, 60};  // 2:1, never a mode of the 4:3 test screen
   std::string error;
   auto window = Window::openFullScreen("ZUDAV", wanted, {}, &error);
-  EXPECT_EQ(window, nullptr);
-  EXPECT_NE(error.find("cannot do"), std::string::npos) << error;
+  ASSERT_NE(window, nullptr) << error;
+  EXPECT_TRUE(window->isFullScreen());
+  EXPECT_TRUE(window->presentsScaled());
+  ASSERT_EQ(window->width(), 1024);
+  ASSERT_EQ(window->height(), 768);
+
+  HGLRC main = makeMainContext(*window);
+  GLTestFunctions f;
+  ASSERT_TRUE(f.complete());
+  f.clearColor(1, 0, 0, 1);
+  f.clear(GL_COLOR_BUFFER_BIT);
+  // The show reads back its own 800x400 frame.
+  uint8_t corner[4] = {};
+  f.readPixels(799, 399, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+  EXPECT_EQ(corner[0], 255);
+  EXPECT_EQ(corner[1], 0);
+  EXPECT_TRUE(SwapBuffers(window->deviceContext()));
+
+  std::vector<uint8_t> screen;
+  int width = 0, height = 0;
+  ASSERT_TRUE(window->readScreen(screen, width, height));
+  ASSERT_EQ(width, 1024);
+  ASSERT_EQ(height, 768);
+  // 800x400 scaled by 1.28 is 1024x512, centred: rows 128 to 639 from the bottom.
+  auto red = [&](int x, int y) { return screen[(static_cast<size_t>(y) * width + x) * 4]; };
+  for (int x : {0, 512, 1023}) {
+    EXPECT_EQ(red(x, 127), 0) << x;
+    EXPECT_EQ(red(x, 128), 255) << x;
+    EXPECT_EQ(red(x, 639), 255) << x;
+    EXPECT_EQ(red(x, 640), 0) << x;
+  }
+  // After the swap the show draws into its frame again.
+  f.clearColor(0, 1, 0, 1);
+  f.clear(GL_COLOR_BUFFER_BIT);
+  f.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+  EXPECT_EQ(corner[1], 255);
+  EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_TRUE(wglDeleteContext(main));
+}
+
+TEST(ScaledFrame, FitsTheLargestCentredRectangleOfTheFramesAspect) {
+  struct Case {
+    int frameWidth, frameHeight, windowWidth, windowHeight;
+    ScaledRect expected;
+  };
+  const Case cases[] = {
+      {800, 600, 800, 600, {0, 0, 800, 600}},       // same size
+      {800, 600, 1024, 768, {0, 0, 1024, 768}},     // same aspect
+      {800, 600, 1920, 1080, {240, 0, 1440, 1080}}, // bars left and right
+      {800, 600, 1280, 1024, {0, 32, 1280, 960}},   // bars top and bottom
+      {800, 600, 640, 480, {0, 0, 640, 480}},       // smaller screen
+      {800, 600, 0, 480, {0, 0, 0, 0}},             // nothing to draw on
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitFrame(c.frameWidth, c.frameHeight, c.windowWidth, c.windowHeight), c.expected)
+        << c.windowWidth << "x" << c.windowHeight;
+  }
 }
 
 TEST_F(WindowTest, FullScreenInAListedModeAndRestore) {
