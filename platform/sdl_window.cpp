@@ -2,10 +2,14 @@
 // display mode, and its drawable for the WGL-named functions.
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/Log.h"
 #include "platform/AppIcon.h"
@@ -62,7 +66,26 @@ bool startVideo(std::string& error) {
   return true;
 }
 
-void stopVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+// Keeps every library loaded so far for the life of the process. SDL opens
+// its X11 libraries (and the GL driver) itself and closes them when video
+// stops; memory they keep in their own tables would then be reported as
+// leaked by nobody's name, and the next window would load them all again.
+void keepLoadedLibraries() {
+  std::vector<std::string> libraries;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &libraries);
+  for (const std::string& library : libraries) dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void stopVideo() {
+  keepLoadedLibraries();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 std::atomic<int> desktopBitsOverride{0};
 
