@@ -28,7 +28,6 @@
 #include "render/KV_3Ddevice.h"
 #include "render/MeshPrimitive.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "scene/Envelope.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/NodeVisitor.h"
@@ -36,6 +35,7 @@
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
 
 namespace {

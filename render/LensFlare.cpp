@@ -11,9 +11,9 @@
 #include "render/Camera.h"
 #include "render/GL.h"
 #include "render/ImageLoad.h"
+#include "render/LightParams.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureBinding.h"
-#include "scene/LightParams.h"
 
 // The engine's fixed data directory, given by the build.
 #ifndef KRV_DATA_DIR

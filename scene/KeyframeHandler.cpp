@@ -1,7 +1,7 @@
 #include "scene/KeyframeHandler.h"
 
 #include "core/Errors.h"
-#include "scene/dynamic_factory.h"
+#include "persistence/dynamic_factory.h"
 
 KRV_PERSISTENT_CLASS(ConstantKeyframeHandler, "class ConstantKeyframeHandler");
 KRV_PERSISTENT_CLASS(LW6KeyframeHandler, "class LW6KeyframeHandler");

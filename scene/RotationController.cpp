@@ -1,6 +1,6 @@
 #include "scene/RotationController.h"
 
-#include "scene/dynamic_factory.h"
+#include "persistence/dynamic_factory.h"
 
 KRV_PERSISTENT_CLASS(RotationControler, "struct TransformNode::RotationControler");
 KRV_PERSISTENT_CLASS(QuaternionRotationControler, "class QuaternionRotationControler");

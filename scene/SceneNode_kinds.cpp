@@ -1,11 +1,11 @@
 // Shape, light, camera and bone nodes.
 #include "core/Log.h"
+#include "persistence/dynamic_factory.h"
 #include "render/Primitive.h"
 #include "render/RetainedModeData.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/SkinNode.h"
-#include "scene/dynamic_factory.h"
 
 KRV_PERSISTENT_CLASS(ShapeNode, "class ShapeNode");
 KRV_PERSISTENT_CLASS(LightNode, "class LightNode");

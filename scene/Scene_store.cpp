@@ -3,18 +3,18 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "render/Mat_LW.h"
+#include "persistence/dynamic_factory.h"
 #include "render/MeshPrimitive.h"
 #include "render/Primitive.h"
 #include "render/RobustMesh.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
 #include "scene/KeyframeHandler.h"
+#include "scene/Mat_LW.h"
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
-#include "scene/dynamic_factory.h"
 
 KRV_PERSISTENT_CLASS(Scene, "class Scene");
 

@@ -1,7 +1,7 @@
 // Transform nodes: the local matrix from the handlers and the controller.
 #include "scene/TransformNode.h"
 
-#include "scene/dynamic_factory.h"
+#include "persistence/dynamic_factory.h"
 
 KRV_PERSISTENT_CLASS(TransformNode, "class TransformNode");
 

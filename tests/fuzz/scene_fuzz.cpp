@@ -27,14 +27,14 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "persistence/persistent_memory.h"
 #include "render/Image.h"
 #include "render/Primitive.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
-#include "scene/persistent_memory.h"
+#include "scene/Surface.h"
 #include "tests/fuzz/StubGL.h"
 
 namespace {

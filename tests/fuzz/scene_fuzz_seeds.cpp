@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent_memory.h"
 #include "render/Image.h"
 #include "render/ImageLoad.h"
-#include "render/Mat_LW.h"
 #include "render/MeshPrimitive.h"
 #include "render/RobustMesh.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
 #include "scene/Envelope.h"
 #include "scene/KeyframeHandler.h"
+#include "scene/Mat_LW.h"
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
-#include "scene/persistent_memory.h"
 #include "tests/fuzz/StubGL.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent.h"
+#include "persistence/persistent_memory.h"
 #include "render/GL.h"
-#include "render/Mat_LW.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
+#include "scene/Mat_LW.h"
 #include "scene/Scene.h"
-#include "scene/persistent.h"
-#include "scene/persistent_memory.h"
+#include "scene/Surface.h"
 
 namespace {
 

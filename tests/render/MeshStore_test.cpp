@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent_memory.h"
 #include "render/MeshPrimitive.h"
 #include "render/RobustMesh.h"
-#include "scene/persistent_memory.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "persistence/persistent.h"
+#include "persistence/persistent_memory.h"
 #include "platform/Headless.h"
 #include "render/GL.h"
 #include "render/GLBinding.h"
@@ -25,8 +27,6 @@
 #include "render/KV_3Ddevice.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
-#include "scene/persistent.h"
-#include "scene/persistent_memory.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "persistence/dynamic_factory.h"
+#include "persistence/persistent_memory.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/RotationController.h"
-#include "scene/dynamic_factory.h"
-#include "scene/persistent_memory.h"
 
 namespace {
 

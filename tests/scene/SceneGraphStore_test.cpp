@@ -14,15 +14,15 @@
 #include <typeinfo>
 #include <vector>
 
-#include "render/Mat_LW.h"
+#include "persistence/persistent_file.h"
+#include "persistence/persistent_memory.h"
 #include "render/MeshPrimitive.h"
-#include "render/Surface.h"
+#include "scene/Mat_LW.h"
 #include "scene/NodeVisitor.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
-#include "scene/persistent_file.h"
-#include "scene/persistent_memory.h"
 #include "tests/scene/SceneGraphTestSupport.h"
 
 namespace {

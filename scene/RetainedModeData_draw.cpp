@@ -1,4 +1,5 @@
-// Drawing the per-material buckets in sorted material order.
+// Drawing the per-material buckets in sorted material order: it walks the
+// scene's materials, so it lives with the scene, above the buckets' header.
 #include "render/RetainedModeData.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 #include "render/Camera.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "scene/Scene.h"
+#include "scene/Surface.h"
 
 void RetainedModeData::draw(const Camera& camera) {
   renderStateCache->setCullFace(true);

@@ -1,6 +1,6 @@
 // Mat_LW: texture layers from the scene, vertex colours, transparency; the
 // one-pass multitexture road and the two-pass road for one texture unit.
-#include "render/Mat_LW.h"
+#include "scene/Mat_LW.h"
 
 #include "core/Log.h"
 #include "render/GL.h"

@@ -1,13 +1,13 @@
 // Surface: the plain scene material, its stored form and its bucket drawing.
-#include "render/Surface.h"
+#include "scene/Surface.h"
 
 #include <vector>
 
 #include "core/Log.h"
 #include "core/RadixSort.h"
 #include "render/GL.h"
-#include "render/Mat_LW.h"
 #include "render/RenderStateCache.h"
+#include "scene/Mat_LW.h"
 #include "scene/Scene.h"
 
 // Both scene material classes register here: every program that has scenes
