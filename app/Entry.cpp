@@ -5,6 +5,7 @@
 
 #include "app/FrameLoop.h"
 #include "app/Music.h"
+#include "app/ShowScript.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
 #include "platform/Ini.h"
@@ -19,7 +20,6 @@
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
 #include "show/Events.h"
-#include "show/ShowScript.h"
 #include "show/TimeLine.h"
 
 namespace krv {
