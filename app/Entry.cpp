@@ -17,6 +17,7 @@
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 #include "render/RenderSize.h"
+#include "scene/PersistentClasses.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
 #include "show/Events.h"
@@ -82,8 +83,8 @@ intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr
   }
 }
 
-// Creates the device on the window, records the render size. False when the
-// device cannot be made.
+// Creates the device on the window, records the render size and registers
+// the stored classes' factories. False when the device cannot be made.
 bool createDevice(platform::Window& window, int width, int height) {
   renderWidth = width;
   renderHeight = height;
@@ -93,6 +94,7 @@ bool createDevice(platform::Window& window, int width, int height) {
     log("Error !! the OpenGL device could not be created (error %d)\n\n", static_cast<int>(error));
     return false;
   }
+  registerPersistentClasses();
   return true;
 }
 

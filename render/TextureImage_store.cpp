@@ -25,8 +25,6 @@
 #include "render/ImageLoad.h"
 #include "render/TextureImage.h"
 
-KRV_PERSISTENT_CLASS(TextureImage, "class TextureImage");
-
 namespace {
 
 constexpr uint8_t kAbsent = 0;

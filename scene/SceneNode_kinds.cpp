@@ -1,16 +1,10 @@
 // Shape, light, camera and bone nodes.
 #include "core/Log.h"
-#include "persistence/dynamic_factory.h"
 #include "render/Primitive.h"
 #include "render/RetainedModeData.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/SkinNode.h"
-
-KRV_PERSISTENT_CLASS(ShapeNode, "class ShapeNode");
-KRV_PERSISTENT_CLASS(LightNode, "class LightNode");
-KRV_PERSISTENT_CLASS(CameraNode, "class CameraNode");
-KRV_PERSISTENT_CLASS(BoneNode, "class BoneNode");
 
 // --- ShapeNode ------------------------------------------------------------------------
 

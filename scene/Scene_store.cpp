@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "persistence/dynamic_factory.h"
 #include "render/MeshPrimitive.h"
 #include "render/Primitive.h"
 #include "render/RobustMesh.h"
@@ -15,8 +14,6 @@
 #include "scene/SceneNode.h"
 #include "scene/Surface.h"
 #include "scene/TransformNode.h"
-
-KRV_PERSISTENT_CLASS(Scene, "class Scene");
 
 // Each stored class registers its factory from its own object file, which a
 // static link brings in only when something refers to the class. A scene

@@ -7,14 +7,7 @@
 #include "core/RadixSort.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
-#include "scene/Mat_LW.h"
 #include "scene/Scene.h"
-
-// Both scene material classes register here: every program that has scenes
-// links this file, while Mat_LW.cpp would be left out of a program that
-// only reads scene files and never names Mat_LW itself.
-KRV_PERSISTENT_CLASS(Surface, "class Surface");
-KRV_PERSISTENT_CLASS(Mat_LW, "class Mat_LW");
 
 bool isCullFace(uint32_t face) {
   return face == kCullFaceFront || face == kCullFaceBack || face == kCullFaceFrontAndBack;

@@ -32,6 +32,7 @@
 #include "render/Primitive.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
+#include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/Surface.h"
@@ -154,6 +155,7 @@ std::vector<uint8_t> saveScene(const Scene& scene) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* print = std::getenv("KRV_FUZZ_LOG");
   krv::setLogger(std::make_unique<FuzzLogger>(print && *print && *print != '0'));
+  registerPersistentClasses();
   return 0;
 }
 

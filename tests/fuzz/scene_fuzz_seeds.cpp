@@ -21,6 +21,7 @@
 #include "scene/Envelope.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/Mat_LW.h"
+#include "scene/PersistentClasses.h"
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <seed directory>\n", argv[0]);
     return 2;
   }
+  registerPersistentClasses();
   const std::string dir = argv[1];
   const std::string pngPath = dir + ".png";
   stub_gl::install(stub_gl::Driver::kCurrent);

@@ -27,10 +27,15 @@
 #include "render/KV_3Ddevice.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
+#include "scene/PersistentClasses.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 namespace fs = std::filesystem;
 

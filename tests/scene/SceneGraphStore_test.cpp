@@ -19,6 +19,7 @@
 #include "render/MeshPrimitive.h"
 #include "scene/Mat_LW.h"
 #include "scene/NodeVisitor.h"
+#include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/Surface.h"
@@ -26,6 +27,10 @@
 #include "tests/scene/SceneGraphTestSupport.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 using Bytes = std::vector<uint8_t>;
 
