@@ -110,13 +110,9 @@ void showLoadingScreen() {
   bitmapStock().loadBackdrop(kLoadingPicture);
   new EvtActivateBrush(0.0f, new BrushBackdrop(kLoadingPicture));
   timeLine().rewind();
-  timeLine().advance(0.0f);
-  // Brushes draw from the frame state (clockwise front faces among it); the
-  // loading picture is no exception.
-  glViewport(0, 0, renderWidth, renderHeight);
-  resetFrameState();
-  activeBrushes().render(0.0f);
-  renderDevice->swapBuffers();
+  // One frame at time 0, drawn as the frame loop draws: the timeline's
+  // advance activates the brush, which draws from the frame state.
+  drawFrame(0.0f);
   // The picture stays on screen: nothing is drawn until the show starts.
   timeLine().clear();
   bitmapStock().release(kLoadingPicture);

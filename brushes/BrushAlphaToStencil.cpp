@@ -18,10 +18,7 @@ constexpr GLclampf kAlphaThreshold = 0.0f;
 void BrushAlphaToStencil::render(float localTime) {
   evaluateChannels(localTime);
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, kAlphaThreshold);
   glEnable(GL_STENCIL_TEST);
@@ -39,7 +36,7 @@ void BrushAlphaToStencil::render(float localTime) {
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  endTexturing();
+  endPictureBrush();
 }
 
 }  // namespace krv

@@ -9,10 +9,7 @@ void BrushBackdrop::render(float localTime) {
   evaluateChannels(localTime);
   if (!visible) return;
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_ALWAYS);
   if (destinationAlpha) {
@@ -32,7 +29,7 @@ void BrushBackdrop::render(float localTime) {
   // plain less-than would make coplanar passes of the next brushes fail).
   glDepthFunc(kFrameDepthFunc);
   glDepthMask(GL_TRUE);
-  endTexturing();
+  endPictureBrush();
 }
 
 }  // namespace krv

@@ -9,11 +9,8 @@ void BrushFlat::render(float localTime) {
   evaluateChannels(localTime);
   endTexturing();
   useScreenUnits();
-  const bool blend = value[kChannelAlpha] < 1.0f;
-  if (blend) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
+  const bool translucent = value[kChannelAlpha] < 1.0f;
+  beginTranslucent(translucent);
   glDisable(GL_DEPTH_TEST);
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
 
@@ -24,7 +21,7 @@ void BrushFlat::render(float localTime) {
   drawQuad({x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight});
 
   glEnable(GL_DEPTH_TEST);
-  if (blend) glDisable(GL_BLEND);
+  endTranslucent(translucent);
 }
 
 }  // namespace krv

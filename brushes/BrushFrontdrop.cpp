@@ -8,10 +8,7 @@ namespace krv {
 void BrushFrontdrop::render(float localTime) {
   evaluateChannels(localTime);
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
   glDepthMask(GL_FALSE);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -23,7 +20,7 @@ void BrushFrontdrop::render(float localTime) {
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  endTexturing();
+  endPictureBrush();
 }
 
 }  // namespace krv

@@ -7,17 +7,14 @@
 
 #include "core/RadixSort.h"
 #include "render/Camera.h"
+#include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
 #include "scene/Scene.h"
 #include "scene/Surface.h"
 
 void RetainedModeData::draw(const Camera& camera) {
-  renderStateCache->setCullFace(true);
-  renderStateCache->setCullFaceMode(GL_BACK);
-  glFrontFace(GL_CW);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  krv::setFrameState();
   renderStateCache->setMatrixMode(GL_PROJECTION);
   glLoadMatrixf(camera.projectionMatrix().data());
   renderStateCache->setMatrixMode(GL_MODELVIEW);
