@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
@@ -22,11 +23,11 @@ void BitmapBrush::render(float localTime) {
   if (verticalAlignment == kAlignTop) y -= h;
   if (verticalAlignment == kAlignMiddle) y -= h / 2.0f;
 
-  glDisable(GL_DEPTH_TEST);
+  renderStateCache->setDepthTest(false);
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
   drawQuad({x, y, x + w, y + h}, {0.0f, 0.0f, 1.0f, 1.0f});
 
-  glEnable(GL_DEPTH_TEST);
+  renderStateCache->setDepthTest(true);
   endTranslucent(translucent);
   endPictureBrush();
 }

@@ -76,12 +76,12 @@ void endPictureBrush() { endTexturing(); }
 
 void beginTranslucent(bool translucent) {
   if (!translucent) return;
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  renderStateCache->setBlend(true);
+  renderStateCache->setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void endTranslucent(bool translucent) {
-  if (translucent) glDisable(GL_BLEND);
+  if (translucent) renderStateCache->setBlend(false);
 }
 
 void drawQuad(const ScreenRect& rect, const TextureRect& texture) {

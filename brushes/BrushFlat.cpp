@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
@@ -11,7 +12,7 @@ void BrushFlat::render(float localTime) {
   useScreenUnits();
   const bool translucent = value[kChannelAlpha] < 1.0f;
   beginTranslucent(translucent);
-  glDisable(GL_DEPTH_TEST);
+  renderStateCache->setDepthTest(false);
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
 
   const float halfWidth = value[kChannelWidth] / 2.0f;
@@ -20,7 +21,7 @@ void BrushFlat::render(float localTime) {
   const float y = value[kChannelY];
   drawQuad({x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight});
 
-  glEnable(GL_DEPTH_TEST);
+  renderStateCache->setDepthTest(true);
   endTranslucent(translucent);
 }
 

@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
@@ -9,17 +10,17 @@ void BrushFrontdrop::render(float localTime) {
   evaluateChannels(localTime);
   BrushPicture picture;
   if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+  renderStateCache->setDepthMask(false);
+  renderStateCache->setDepthTest(false);
+  renderStateCache->setBlend(true);
+  renderStateCache->setBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
 
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], 0.0f);
   drawFullScreenPicture(picture);
 
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
+  renderStateCache->setBlend(false);
+  renderStateCache->setDepthTest(true);
+  renderStateCache->setDepthMask(true);
   endPictureBrush();
 }
 

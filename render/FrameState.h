@@ -15,11 +15,12 @@ inline constexpr GLenum kFrameCullFace = GL_BACK;
 // rely on less-or-equal: a plain less-than would make the second pass fail.
 inline constexpr GLenum kFrameDepthFunc = GL_LEQUAL;
 
-// Face culling and the depth test of the frame state.
+// The frame state through the render state cache (texturing aside, which the
+// cache's users switch off themselves): only what differs is sent.
 void setFrameState();
 
-// The start of every frame: the frame state, then colour, depth and stencil
-// cleared to zero.
+// The start of every frame: the cache forgets what it believes and the frame
+// state is sent in full, then colour, depth and stencil are cleared to zero.
 void resetFrameState();
 
 }  // namespace krv
