@@ -6,6 +6,9 @@ cd "$(dirname "$0")"
 source tools/install-deps.sh
 krv_install_deps
 
+# Dependencies point down only; a violation fails the run before any build.
+tools/check-layers.sh
+
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -6,6 +6,7 @@
 
 #include "app/FrameLoop.h"
 #include "app/Music.h"
+#include "app/ShowScript.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
 #include "platform/Ini.h"
@@ -17,10 +18,10 @@
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 #include "render/RenderSize.h"
+#include "scene/PersistentClasses.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
 #include "show/Events.h"
-#include "show/ShowScript.h"
 #include "show/TimeLine.h"
 
 namespace krv {
@@ -101,8 +102,9 @@ intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr
   }
 }
 
-// Creates the device on the window, records the render size. False, with
-// the reason, when the device cannot be made.
+// Creates the device on the window, records the render size and registers
+// the stored classes' factories. False, with the reason, when the device
+// cannot be made.
 bool createDevice(platform::Window& window, int width, int height, std::string& reason) {
   renderWidth = width;
   renderHeight = height;
@@ -113,6 +115,7 @@ bool createDevice(platform::Window& window, int width, int height, std::string& 
              "): " + deviceErrorReason(error);
     return false;
   }
+  registerPersistentClasses();
   return true;
 }
 
@@ -128,13 +131,9 @@ void showLoadingScreen(const EntryHooks& hooks) {
   bitmapStock().loadBackdrop(kLoadingPicture);
   new EvtActivateBrush(0.0f, new BrushBackdrop(kLoadingPicture));
   timeLine().rewind();
-  timeLine().advance(0.0f);
-  // Brushes draw from the frame state (clockwise front faces among it); the
-  // loading picture is no exception.
-  glViewport(0, 0, renderWidth, renderHeight);
-  resetFrameState();
-  activeBrushes().render(0.0f);
-  renderDevice->swapBuffers();
+  // One frame at time 0, drawn as the frame loop draws: the timeline's
+  // advance activates the brush, which draws from the frame state.
+  drawFrame(0.0f);
   if (hooks.loadingScreenShown) hooks.loadingScreenShown();
   // The picture stays on screen: nothing is drawn until the show starts.
   timeLine().clear();

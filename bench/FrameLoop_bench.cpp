@@ -27,6 +27,7 @@
 #include "render/KV_3Ddevice.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace {
 
@@ -85,18 +86,15 @@ double measure(double seconds, const std::function<void(float)>& frame) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-  std::string error;
-  std::unique_ptr<platform::HeadlessSurface> surface = platform::HeadlessSurface::open(kWidth, kHeight, &error);
-  if (!surface) {
-    std::fprintf(stderr, "no headless surface: %s\n", error.c_str());
+  // The headless device the GL tests open, through their shared helper.
+  std::unique_ptr<platform::HeadlessSurface> surface;
+  std::unique_ptr<KV_3Ddevice> device;
+  const std::string error = openHeadlessDevice(kWidth, kHeight, surface, device);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  try {
-    renderDevice = new KV_3Ddevice(surface->deviceContext());
-  } catch (KV_3Ddevice::EError e) {
-    std::fprintf(stderr, "no device (error %d)\n", static_cast<int>(e));
-    return 1;
-  }
+  renderDevice = device.get();
 
   krv::BitmapStock& stock = krv::bitmapStock();
   const std::string backdrop = writePicture("frame_loop_backdrop.png", 800, 600, false);
@@ -149,8 +147,7 @@ int main(int argc, char** argv) {
 
   krv::activeBrushes().clear();
   stock.clear();
-  renderDevice->release();
-  delete renderDevice;
   renderDevice = nullptr;
+  device->release();
   return 0;
 }

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "persistence/persistent.h"
+#include "persistence/persistent_file.h"
+#include "persistence/persistent_memory.h"
 #include "scene/Envelope.h"
-#include "scene/persistent.h"
-#include "scene/persistent_file.h"
-#include "scene/persistent_memory.h"
 
 namespace {
 

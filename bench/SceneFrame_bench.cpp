@@ -24,11 +24,11 @@
 
 #include "platform/Headless.h"
 #include "render/Camera.h"
+#include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/KV_3Ddevice.h"
 #include "render/MeshPrimitive.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "scene/Envelope.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/NodeVisitor.h"
@@ -36,7 +36,9 @@
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace {
 
@@ -332,21 +334,17 @@ double coveredShare() {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
-  std::string error;
-  std::unique_ptr<platform::HeadlessSurface> surface = platform::HeadlessSurface::open(kWidth, kHeight, &error);
-  if (!surface) {
-    std::fprintf(stderr, "no headless surface: %s\n", error.c_str());
+  // The headless device the GL tests open, through their shared helper.
+  std::unique_ptr<platform::HeadlessSurface> surface;
+  std::unique_ptr<KV_3Ddevice> device;
+  const std::string error = openHeadlessDevice(kWidth, kHeight, surface, device);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  try {
-    renderDevice = new KV_3Ddevice(surface->deviceContext());
-  } catch (KV_3Ddevice::EError e) {
-    std::fprintf(stderr, "no device (error %d)\n", static_cast<int>(e));
-    return 1;
-  }
-  // The frame state the frame loop gives every brush: back faces culled.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+  renderDevice = device.get();
+  // The frame state the frame loop gives every brush.
+  krv::setFrameState();
   glViewport(0, 0, kWidth, kHeight);
 
   const Clock::time_point buildStart = Clock::now();
@@ -432,8 +430,7 @@ int main(int argc, char** argv) {
               kMicrosecondsPerSecond * phases.present / double(phases.frames));
 
   scene.reset();
-  renderDevice->release();
-  delete renderDevice;
   renderDevice = nullptr;
+  device->release();
   return 0;
 }

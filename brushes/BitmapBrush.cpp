@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
@@ -9,15 +10,9 @@ void BitmapBrush::render(float localTime) {
   evaluateChannels(localTime);
   if (!visible) return;
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
-  const bool blend = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
-  if (blend) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
+  const bool translucent = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
+  beginTranslucent(translucent);
 
   const float w = pixelsToScreenWidth(picture.width);
   const float h = pixelsToScreenHeight(picture.height);
@@ -28,13 +23,13 @@ void BitmapBrush::render(float localTime) {
   if (verticalAlignment == kAlignTop) y -= h;
   if (verticalAlignment == kAlignMiddle) y -= h / 2.0f;
 
-  glDisable(GL_DEPTH_TEST);
+  renderStateCache->setDepthTest(false);
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
   drawQuad({x, y, x + w, y + h}, {0.0f, 0.0f, 1.0f, 1.0f});
 
-  glEnable(GL_DEPTH_TEST);
-  if (blend) glDisable(GL_BLEND);
-  endTexturing();
+  renderStateCache->setDepthTest(true);
+  endTranslucent(translucent);
+  endPictureBrush();
 }
 
 }  // namespace krv

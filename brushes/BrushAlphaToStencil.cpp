@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 namespace {
@@ -18,16 +19,13 @@ constexpr GLclampf kAlphaThreshold = 0.0f;
 void BrushAlphaToStencil::render(float localTime) {
   evaluateChannels(localTime);
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, kAlphaThreshold);
-  glEnable(GL_STENCIL_TEST);
-  glStencilFunc(GL_ALWAYS, kShapeStencil, kAllStencilBits);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
+  renderStateCache->setAlphaTest(true);
+  renderStateCache->setAlphaFunc(GL_GREATER, kAlphaThreshold);
+  renderStateCache->setStencilTest(true);
+  renderStateCache->setStencilFunc(GL_ALWAYS, kShapeStencil, kAllStencilBits);
+  renderStateCache->setStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  renderStateCache->setColorMask(false, false, false, false);
 
   const float w = pixelsToScreenWidth(picture.width);
   const float h = pixelsToScreenHeight(picture.height);
@@ -36,10 +34,10 @@ void BrushAlphaToStencil::render(float localTime) {
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
   drawQuad({x, y, x + w, y + h}, {0.0f, 0.0f, 1.0f, 1.0f});
 
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_STENCIL_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  endTexturing();
+  renderStateCache->setAlphaTest(false);
+  renderStateCache->setStencilTest(false);
+  renderStateCache->setColorMask(true, true, true, true);
+  endPictureBrush();
 }
 
 }  // namespace krv

@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
@@ -9,30 +10,27 @@ void BrushBackdrop::render(float localTime) {
   evaluateChannels(localTime);
   if (!visible) return;
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
-  glDepthMask(GL_FALSE);
-  glDepthFunc(GL_ALWAYS);
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
+  renderStateCache->setDepthMask(false);
+  renderStateCache->setDepthFunc(GL_ALWAYS);
   if (destinationAlpha) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+    renderStateCache->setColorMask(true, true, true, false);
+    renderStateCache->setBlend(true);
+    renderStateCache->setBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
   }
 
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], 0.0f);
   drawFullScreenPicture(picture);
 
   if (destinationAlpha) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_BLEND);
+    renderStateCache->setColorMask(true, true, true, true);
+    renderStateCache->setBlend(false);
   }
   // Back to the frame's less-or-equal, which later brushes rely on (a
   // plain less-than would make coplanar passes of the next brushes fail).
-  glDepthFunc(kFrameDepthFunc);
-  glDepthMask(GL_TRUE);
-  endTexturing();
+  renderStateCache->setDepthFunc(kFrameDepthFunc);
+  renderStateCache->setDepthMask(true);
+  endPictureBrush();
 }
 
 }  // namespace krv

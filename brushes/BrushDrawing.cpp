@@ -64,6 +64,26 @@ void beginTexturing(TextureImage& texture) {
 
 void endTexturing() { renderStateCache->setTextureUnits(kNoUnits); }
 
+bool beginPictureBrush(const std::string& name, bool& reported, BrushPicture& picture, GLenum wrapT) {
+  if (!findPicture(name, picture, reported)) return false;
+  useScreenUnits();
+  if (wrapT != 0) picture.texture->setWrapT(wrapT);
+  beginTexturing(*picture.texture);
+  return true;
+}
+
+void endPictureBrush() { endTexturing(); }
+
+void beginTranslucent(bool translucent) {
+  if (!translucent) return;
+  renderStateCache->setBlend(true);
+  renderStateCache->setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void endTranslucent(bool translucent) {
+  if (translucent) renderStateCache->setBlend(false);
+}
+
 void drawQuad(const ScreenRect& rect, const TextureRect& texture) {
   glBegin(GL_QUADS);
   glTexCoord2f(texture.s0, texture.t1);

@@ -4,15 +4,14 @@
 // from left to right and from bottom to top) and the frame state they start
 // from and leave.
 //
-// Every brush starts from the frame loop's state (back-face culling with
-// clockwise front faces, depth test on with less-or-equal, depth writes on,
-// blending, alpha and stencil tests off, all colour writes on, 2D texturing
-// off on every unit) and leaves it so. Blend, alpha and stencil functions
-// are not part of it: they only count while their test is on, and every
-// brush that switches one on sets its function first.
+// Every brush starts from the frame state (render/FrameState.h) and leaves
+// it so. Blend, alpha and stencil functions are not part of it: they only
+// count while their test is on, and every brush that switches one on sets
+// its function first.
 
 #include <string>
 
+#include "render/FrameState.h"
 #include "render/GL.h"
 
 class TextureImage;
@@ -30,9 +29,6 @@ enum BrushChannel : int {
   kChannelBlue = 6,    // 0 to 1
   kChannelAlpha = 7,   // 0 to 1
 };
-
-// The depth comparison of the frame state.
-inline constexpr GLenum kFrameDepthFunc = GL_LEQUAL;
 
 // A texture of the bitmap stock, ready to draw.
 struct BrushPicture {
@@ -61,6 +57,20 @@ void useScreenUnits();
 void beginTexturing(TextureImage& texture);
 // 2D texturing off on every unit.
 void endTexturing();
+
+// The opening steps every picture brush shares: its picture from the bitmap
+// stock (as findPicture: a missing one is reported once, and the brush then
+// draws nothing: false), screen units, and 2D texturing on unit 0 with the
+// picture bound. `wrapT`, when not 0, becomes the picture's vertical wrap
+// mode before it is bound.
+bool beginPictureBrush(const std::string& name, bool& reported, BrushPicture& picture, GLenum wrapT = 0);
+// The closing step after a successful beginPictureBrush: texturing off.
+void endPictureBrush();
+
+// Blending of a translucent draw (source alpha over what is drawn), on when
+// `translucent`; endTranslucent takes the same flag and switches it off.
+void beginTranslucent(bool translucent);
+void endTranslucent(bool translucent);
 
 // A rectangle in screen units.
 struct ScreenRect {

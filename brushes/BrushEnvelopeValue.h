@@ -3,8 +3,8 @@
 // time into a float owned elsewhere (a parameter another brush reads).
 // Touches no OpenGL state.
 
-#include "brushes/Brush.h"
 #include "scene/Envelope.h"
+#include "show/Brush.h"
 
 namespace krv {
 

@@ -2,6 +2,7 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
@@ -9,12 +10,9 @@ void BrushFlat::render(float localTime) {
   evaluateChannels(localTime);
   endTexturing();
   useScreenUnits();
-  const bool blend = value[kChannelAlpha] < 1.0f;
-  if (blend) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
-  glDisable(GL_DEPTH_TEST);
+  const bool translucent = value[kChannelAlpha] < 1.0f;
+  beginTranslucent(translucent);
+  renderStateCache->setDepthTest(false);
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
 
   const float halfWidth = value[kChannelWidth] / 2.0f;
@@ -23,8 +21,8 @@ void BrushFlat::render(float localTime) {
   const float y = value[kChannelY];
   drawQuad({x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight});
 
-  glEnable(GL_DEPTH_TEST);
-  if (blend) glDisable(GL_BLEND);
+  renderStateCache->setDepthTest(true);
+  endTranslucent(translucent);
 }
 
 }  // namespace krv

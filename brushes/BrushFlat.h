@@ -4,7 +4,7 @@
 // opacity is below 1. Drawn over everything (depth test off). Does not honour
 // the visible flag.
 
-#include "brushes/Brush.h"
+#include "show/Brush.h"
 
 namespace krv {
 

@@ -2,28 +2,26 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
+#include "render/RenderStateCache.h"
 
 namespace krv {
 
 void BrushFrontdrop::render(float localTime) {
   evaluateChannels(localTime);
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
-  beginTexturing(*picture.texture);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+  if (!beginPictureBrush(pictureName, missingReported_, picture)) return;
+  renderStateCache->setDepthMask(false);
+  renderStateCache->setDepthTest(false);
+  renderStateCache->setBlend(true);
+  renderStateCache->setBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
 
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], 0.0f);
   drawFullScreenPicture(picture);
 
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  endTexturing();
+  renderStateCache->setBlend(false);
+  renderStateCache->setDepthTest(true);
+  renderStateCache->setDepthMask(true);
+  endPictureBrush();
 }
 
 }  // namespace krv

@@ -2,26 +2,18 @@
 
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
-#include "render/TextureImage.h"
 
 namespace krv {
 
 void SampleBrush::render(float localTime) {
   evaluateChannels(localTime);
   BrushPicture picture;
-  if (!findPicture(pictureName, picture, missingReported_)) return;
-
-  useScreenUnits();
   // The offset scrolls the picture through whole heights: the strip repeats
   // vertically. The stock clamps its pictures, which would freeze the strip
   // on its edge row once the offset passes 1.
-  picture.texture->setWrapT(GL_REPEAT);
-  beginTexturing(*picture.texture);
-  const bool blend = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
-  if (blend) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
+  if (!beginPictureBrush(pictureName, missingReported_, picture, GL_REPEAT)) return;
+  const bool translucent = value[kChannelAlpha] < 1.0f || picture.hasAlpha;
+  beginTranslucent(translucent);
   glColor4f(value[kChannelRed], value[kChannelGreen], value[kChannelBlue], value[kChannelAlpha]);
 
   const float halfWidth = value[kChannelWidth] / 2.0f;
@@ -31,8 +23,8 @@ void SampleBrush::render(float localTime) {
   const float o = textureOffset;
   drawQuad({x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight}, {0.0f, o, 1.0f, o + 1.0f});
 
-  if (blend) glDisable(GL_BLEND);
-  endTexturing();
+  endTranslucent(translucent);
+  endPictureBrush();
 }
 
 }  // namespace krv

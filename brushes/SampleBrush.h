@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "brushes/Brush.h"
+#include "show/Brush.h"
 
 namespace krv {
 

@@ -11,9 +11,9 @@
 #include "render/Camera.h"
 #include "render/GL.h"
 #include "render/ImageLoad.h"
+#include "render/LightParams.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureBinding.h"
-#include "scene/LightParams.h"
 
 // The engine's fixed data directory, given by the build.
 #ifndef KRV_DATA_DIR
@@ -208,13 +208,13 @@ void drawLensFlare(const Camera& camera, const Vector3& lightPosition) {
 
   cache.setTextureUnits(1u);
   cache.selectUnit(0);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  cache.setBlend(true);
+  cache.setBlendFunc(GL_SRC_ALPHA, GL_ONE);
   cache.setCullFace(false);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0.0f);
+  cache.setAlphaTest(true);
+  cache.setAlphaFunc(GL_GREATER, 0.0f);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glDisable(GL_DEPTH_TEST);
+  cache.setDepthTest(false);
 
   // The glow, on the light.
   cache.bindTexture(0, flares.textures[kGlow]);
@@ -229,16 +229,16 @@ void drawLensFlare(const Camera& camera, const Vector3& lightPosition) {
     drawQuad(element.distance * x, element.distance * y, element.halfSize * kElementScale, 0.0f);
   }
 
-  glDisable(GL_ALPHA_TEST);
+  cache.setAlphaTest(false);
   cache.setCullFace(true);
-  glDisable(GL_BLEND);
+  cache.setBlend(false);
   cache.setTextureUnits(0);
-  glEnable(GL_DEPTH_TEST);
+  cache.setDepthTest(true);
 
   // The rays fade with the share of the light that is visible.
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDisable(GL_DEPTH_TEST);
+  cache.setBlend(true);
+  cache.setBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  cache.setDepthTest(false);
   glEnable(GL_LINE_SMOOTH);
   glBegin(GL_LINES);
   for (int i = 0; i < kRayCount; ++i) {
@@ -250,8 +250,8 @@ void drawLensFlare(const Camera& camera, const Vector3& lightPosition) {
   }
   glEnd();
 
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
+  cache.setBlend(false);
+  cache.setDepthTest(true);
   glDisable(GL_LINE_SMOOTH);
   cache.setMatrixMode(GL_PROJECTION);
   glPopMatrix();

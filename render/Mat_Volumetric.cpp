@@ -20,28 +20,15 @@ constexpr float kFullByte = 255.0f;
 // The alpha byte of a packed colour (bytes in memory R, G, B, A).
 constexpr int kAlphaByte = 3;
 
-using BlendEquationFn = void (*)(GLenum);
-
-// The entry point that sets the blend equation, or null: the core one with
-// GL_ARB_imaging, else the EXT one (defined by GL_EXT_blend_minmax and
-// GL_EXT_blend_subtract alike) when the driver can subtract. Read at each
-// use, so a replaced table slot is honoured.
-BlendEquationFn blendEquationEntry() {
-  if (has_ARB_imaging && glBlendEquation != nullptr) return glBlendEquation;
-  if (has_EXT_blend_subtract && glBlendEquationEXT != nullptr) return glBlendEquationEXT;
-  return nullptr;
-}
-
 // 0..1, with NaN taken as 0.
 float unitClamp(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 }  // namespace
 
-bool Mat_Volumetric::blendEquationAvailable() { return blendEquationEntry() != nullptr; }
+bool Mat_Volumetric::blendEquationAvailable() { return RenderStateCache::blendEquationAvailable(); }
 
 void Mat_Volumetric::apply(const Camera& camera, const MeshPiece& piece) {
-  const BlendEquationFn blendEquation = blendEquationEntry();
-  if (blendEquation == nullptr) return;
+  if (!RenderStateCache::blendEquationAvailable()) return;
   if (piece.vertexCount == 0 || piece.triangleCount == 0 || !pieceArraysMatch(piece)) return;
 
   // 1. The view depth of every vertex: the fourth row of projection x view.
@@ -78,10 +65,10 @@ void Mat_Volumetric::apply(const Camera& camera, const MeshPiece& piece) {
   // 3. Alpha writes only, no depth writes, no texturing.
   RenderStateCache& cache = *renderStateCache;
   cache.setCullFace(true);
-  glFrontFace(GL_CW);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
+  cache.setFrontFace(GL_CW);
+  cache.setColorMask(false, false, false, true);
+  cache.setDepthMask(false);
+  cache.setBlend(false);
   cache.setTextureUnits(0);
   cache.setTexCoordArrays(0);
   cache.setNormalArray(false);
@@ -95,10 +82,10 @@ void Mat_Volumetric::apply(const Camera& camera, const MeshPiece& piece) {
   // 4. Reaching behind the eye: the stencil remembers where front faces are.
   const bool behindEye = wMin < 0.0f;
   if (behindEye) {
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(~0u);
-    glStencilFunc(GL_ALWAYS, 0, 0);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    cache.setStencilTest(true);
+    cache.setStencilMask(~0u);
+    cache.setStencilFunc(GL_ALWAYS, 0, 0);
+    cache.setStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
   }
 
   // 5. Back faces write their depth into alpha.
@@ -106,30 +93,30 @@ void Mat_Volumetric::apply(const Camera& camera, const MeshPiece& piece) {
   drawMeshPiece(piece);
 
   // 6, 7. Front faces subtract theirs: alpha becomes the thickness.
-  if (behindEye) glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-  glEnable(GL_BLEND);
-  blendEquation(GL_FUNC_REVERSE_SUBTRACT);
-  glBlendFunc(GL_ONE, GL_ONE);
+  if (behindEye) cache.setStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  cache.setBlend(true);
+  cache.setBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+  cache.setBlendFunc(GL_ONE, GL_ONE);
   cache.setCullFaceMode(GL_BACK);
   drawMeshPiece(piece);
 
   // 8. Where the front face lies behind the eye, subtract the eye's depth
   // instead (the back faces where no front face was drawn).
   if (behindEye) {
-    glStencilFunc(GL_EQUAL, 0, ~0u);
-    glStencilOp(GL_ZERO, GL_KEEP, GL_KEEP);
+    cache.setStencilFunc(GL_EQUAL, 0, ~0u);
+    cache.setStencilOp(GL_ZERO, GL_KEEP, GL_KEEP);
     cache.setColorArray(false);
     cache.setCullFaceMode(GL_FRONT);
     glColor4f(0.0f, 0.0f, 0.0f, -wMin / range);
     drawMeshPiece(piece);
     cache.setCullFaceMode(GL_BACK);
-    glDisable(GL_STENCIL_TEST);
+    cache.setStencilTest(false);
   }
 
   // 9. Add the colour in proportion to the thickness left in alpha.
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  blendEquation(GL_FUNC_ADD);
-  glBlendFunc(GL_DST_ALPHA, GL_ONE);
+  cache.setColorMask(true, true, true, true);
+  cache.setBlendEquation(GL_FUNC_ADD);
+  cache.setBlendFunc(GL_DST_ALPHA, GL_ONE);
   cache.setColorArray(false);
   cache.setCullFaceMode(GL_FRONT);
   const float k = range * kGlowPerUnit;
@@ -138,10 +125,10 @@ void Mat_Volumetric::apply(const Camera& camera, const MeshPiece& piece) {
 
   // 10. Back to the frame state.
   cache.setCullFaceMode(GL_BACK);
-  glDepthMask(GL_TRUE);
+  cache.setDepthMask(true);
   if (lock) glUnlockArraysEXT();
   cache.setVertexArray(false);
-  glDisable(GL_BLEND);
+  cache.setBlend(false);
 }
 
 }  // namespace krv

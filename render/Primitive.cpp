@@ -6,13 +6,6 @@
 //   material names      count, then each string
 #include "render/Primitive.h"
 
-#include "render/MeshPrimitive.h"
-
-// MeshPrimitive is the one stored primitive class. Its factory sits here,
-// beside the base, because a scene reader names only Primitive: with the
-// factory in a file of its own, a static link could leave it out and every
-// stored mesh would read as an unknown class.
-KRV_PERSISTENT_CLASS(MeshPrimitive, "class MeshPrimitive");
 
 namespace {
 

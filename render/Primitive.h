@@ -9,7 +9,7 @@
 
 #include "core/Bounds.h"
 #include "core/Matrix44.h"
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 class Camera;
 class RetainedModeData;

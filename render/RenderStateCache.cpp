@@ -115,7 +115,8 @@ void RenderStateCache::setNormalArray(bool on) { setClientArray(normalArray_, on
 void RenderStateCache::setVertexArray(bool on) { setClientArray(vertexArray_, on, GL_VERTEX_ARRAY); }
 
 void RenderStateCache::setCullFace(bool on) {
-  if (cullFace_ == on) return;
+  if (cullFaceKnown_ && cullFace_ == on) return;
+  cullFaceKnown_ = true;
   if (on) {
     glEnable(GL_CULL_FACE);
   } else {
@@ -126,10 +127,128 @@ void RenderStateCache::setCullFace(bool on) {
 }
 
 void RenderStateCache::setCullFaceMode(GLenum mode) {
-  if (cullFaceMode_ == mode) return;
+  if (cullFaceModeKnown_ && cullFaceMode_ == mode) return;
+  cullFaceModeKnown_ = true;
   glCullFace(mode);
   ++glCalls_;
   cullFaceMode_ = mode;
+}
+
+void RenderStateCache::setFrontFace(GLenum mode) {
+  if (!frontFace_.change(mode)) return;
+  glFrontFace(mode);
+  ++glCalls_;
+}
+
+void RenderStateCache::setCapability(Known<bool>& state, bool on, GLenum capability) {
+  if (!state.change(on)) return;
+  if (on) {
+    glEnable(capability);
+  } else {
+    glDisable(capability);
+  }
+  ++glCalls_;
+}
+
+void RenderStateCache::setBlend(bool on) { setCapability(blend_, on, GL_BLEND); }
+
+void RenderStateCache::setBlendFunc(GLenum source, GLenum destination) {
+  if (!blendFunc_.change({source, destination})) return;
+  glBlendFunc(source, destination);
+  ++glCalls_;
+}
+
+namespace {
+
+using BlendEquationFn = void (*)(GLenum);
+
+// The entry point that sets the blend equation, or null: the core one with
+// GL_ARB_imaging, else the EXT one (defined by GL_EXT_blend_minmax and
+// GL_EXT_blend_subtract alike) when the driver can subtract. Read at each
+// use, so a replaced table slot is honoured.
+BlendEquationFn blendEquationEntry() {
+  if (has_ARB_imaging && glBlendEquation != nullptr) return glBlendEquation;
+  if (has_EXT_blend_subtract && glBlendEquationEXT != nullptr) return glBlendEquationEXT;
+  return nullptr;
+}
+
+}  // namespace
+
+bool RenderStateCache::blendEquationAvailable() { return blendEquationEntry() != nullptr; }
+
+void RenderStateCache::setBlendEquation(GLenum mode) {
+  const BlendEquationFn entry = blendEquationEntry();
+  if (entry == nullptr || !blendEquation_.change(mode)) return;
+  entry(mode);
+  ++glCalls_;
+}
+
+void RenderStateCache::setDepthTest(bool on) { setCapability(depthTest_, on, GL_DEPTH_TEST); }
+
+void RenderStateCache::setDepthFunc(GLenum func) {
+  if (!depthFunc_.change(func)) return;
+  glDepthFunc(func);
+  ++glCalls_;
+}
+
+void RenderStateCache::setDepthMask(bool on) {
+  if (!depthMask_.change(on)) return;
+  glDepthMask(on ? GL_TRUE : GL_FALSE);
+  ++glCalls_;
+}
+
+void RenderStateCache::setStencilTest(bool on) { setCapability(stencilTest_, on, GL_STENCIL_TEST); }
+
+void RenderStateCache::setStencilFunc(GLenum func, GLint reference, GLuint mask) {
+  if (!stencilFunc_.change({func, reference, mask})) return;
+  glStencilFunc(func, reference, mask);
+  ++glCalls_;
+}
+
+void RenderStateCache::setStencilOp(GLenum stencilFail, GLenum depthFail, GLenum depthPass) {
+  if (!stencilOp_.change({stencilFail, depthFail, depthPass})) return;
+  glStencilOp(stencilFail, depthFail, depthPass);
+  ++glCalls_;
+}
+
+void RenderStateCache::setStencilMask(GLuint mask) {
+  if (!stencilMask_.change(mask)) return;
+  glStencilMask(mask);
+  ++glCalls_;
+}
+
+void RenderStateCache::setAlphaTest(bool on) { setCapability(alphaTest_, on, GL_ALPHA_TEST); }
+
+void RenderStateCache::setAlphaFunc(GLenum func, GLclampf reference) {
+  if (!alphaFunc_.change({func, reference})) return;
+  glAlphaFunc(func, reference);
+  ++glCalls_;
+}
+
+void RenderStateCache::setColorMask(bool red, bool green, bool blue, bool alpha) {
+  if (!colorMask_.change({red, green, blue, alpha})) return;
+  auto b = [](bool on) -> GLboolean { return on ? GL_TRUE : GL_FALSE; };
+  glColorMask(b(red), b(green), b(blue), b(alpha));
+  ++glCalls_;
+}
+
+void RenderStateCache::forgetServerState() {
+  cullFaceKnown_ = false;
+  cullFaceModeKnown_ = false;
+  frontFace_.known = false;
+  blend_.known = false;
+  blendFunc_.known = false;
+  blendEquation_.known = false;
+  depthTest_.known = false;
+  depthFunc_.known = false;
+  depthMask_.known = false;
+  stencilTest_.known = false;
+  stencilFunc_.known = false;
+  stencilOp_.known = false;
+  stencilMask_.known = false;
+  alphaTest_.known = false;
+  alphaFunc_.known = false;
+  colorMask_.known = false;
 }
 
 void RenderStateCache::colorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {

@@ -51,7 +51,8 @@ class RetainedModeData {
   // Draws the buckets through `camera`: sets the fixed state and the
   // camera's matrices, draws each material's bucket in the order second
   // texture layer, first texture layer, opaque before transparent, and
-  // empties every bucket. (RetainedModeData.cpp)
+  // empties every bucket. Defined with the scene materials it draws with
+  // (scene/RetainedModeData_draw.cpp): only the scene calls it.
   void draw(const Camera& camera);
 
   Scene* scene;                 // not owned

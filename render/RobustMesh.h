@@ -18,7 +18,7 @@
 
 #include "core/Bounds.h"
 #include "core/Vector.h"
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 namespace krv {
 

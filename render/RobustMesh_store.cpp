@@ -20,8 +20,6 @@
 #include "core/Log.h"
 #include "render/RobustMesh.h"
 
-KRV_PERSISTENT_CLASS(krv::RobustMesh, "class krv::RobustMesh");
-
 namespace krv {
 
 namespace {

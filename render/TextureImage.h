@@ -18,8 +18,8 @@
 #include <span>
 #include <string>
 
+#include "persistence/persistent.h"
 #include "render/Image.h"
-#include "scene/persistent.h"
 
 // Texture flags.
 // Upload with a compressed internal format when the driver can.

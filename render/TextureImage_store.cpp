@@ -20,12 +20,10 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "persistence/persistent.h"
 #include "platform/Paths.h"
 #include "render/ImageLoad.h"
 #include "render/TextureImage.h"
-#include "scene/persistent.h"
-
-KRV_PERSISTENT_CLASS(TextureImage, "class TextureImage");
 
 namespace {
 

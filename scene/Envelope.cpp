@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 namespace {
 

@@ -1,10 +1,6 @@
 #include "scene/KeyframeHandler.h"
 
 #include "core/Errors.h"
-#include "scene/dynamic_factory.h"
-
-KRV_PERSISTENT_CLASS(ConstantKeyframeHandler, "class ConstantKeyframeHandler");
-KRV_PERSISTENT_CLASS(LW6KeyframeHandler, "class LW6KeyframeHandler");
 
 void KeyframeHandler::serialize(persistent_store& store, bool writing) { persistent::serialize(store, writing); }
 

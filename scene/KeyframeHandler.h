@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "core/Vector.h"
+#include "persistence/persistent.h"
 #include "scene/Envelope.h"
-#include "scene/persistent.h"
 
 class KeyframeHandler : public persistent {
  public:

@@ -1,11 +1,5 @@
 #include "scene/RotationController.h"
 
-#include "scene/dynamic_factory.h"
-
-KRV_PERSISTENT_CLASS(RotationControler, "struct TransformNode::RotationControler");
-KRV_PERSISTENT_CLASS(QuaternionRotationControler, "class QuaternionRotationControler");
-KRV_PERSISTENT_CLASS(EulerAnglesRotationControler, "class EulerAnglesRotationControler");
-
 void RotationControler::serialize(persistent_store& store, bool writing) { persistent::serialize(store, writing); }
 
 Matrix44& RotationControler::matrix(Matrix44& out, float /*time*/) const { return out.identity(); }

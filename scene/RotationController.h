@@ -8,8 +8,8 @@
 
 #include "core/Matrix44.h"
 #include "core/Quaternion.h"
+#include "persistence/persistent.h"
 #include "scene/KeyframeHandler.h"
-#include "scene/persistent.h"
 
 // Stored as "struct TransformNode::RotationControler", with no fields.
 class RotationControler : public persistent {

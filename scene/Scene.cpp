@@ -6,11 +6,11 @@
 
 #include "core/Log.h"
 #include "render/Camera.h"
+#include "render/LightParams.h"
 #include "render/Primitive.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
-#include "scene/LightParams.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/Vector.h"
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 class Camera;
 class Primitive;

@@ -2,8 +2,8 @@
 #include "scene/SceneNode.h"
 
 #include "core/Log.h"
+#include "persistence/dynamic_factory.h"
 #include "scene/Scene.h"
-#include "scene/dynamic_factory.h"
 
 SceneNode::SceneNode(Scene* scene) : scene_(scene) {}
 

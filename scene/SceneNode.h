@@ -20,9 +20,9 @@
 
 #include "core/Bounds.h"
 #include "core/Matrix44.h"
+#include "persistence/persistent.h"
 #include "render/Camera.h"
-#include "scene/LightParams.h"
-#include "scene/persistent.h"
+#include "render/LightParams.h"
 
 class Scene;
 class Primitive;

@@ -5,12 +5,6 @@
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/SkinNode.h"
-#include "scene/dynamic_factory.h"
-
-KRV_PERSISTENT_CLASS(ShapeNode, "class ShapeNode");
-KRV_PERSISTENT_CLASS(LightNode, "class LightNode");
-KRV_PERSISTENT_CLASS(CameraNode, "class CameraNode");
-KRV_PERSISTENT_CLASS(BoneNode, "class BoneNode");
 
 // --- ShapeNode ------------------------------------------------------------------------
 

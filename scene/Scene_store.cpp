@@ -3,20 +3,17 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "render/Mat_LW.h"
 #include "render/MeshPrimitive.h"
 #include "render/Primitive.h"
 #include "render/RobustMesh.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
 #include "scene/KeyframeHandler.h"
+#include "scene/Mat_LW.h"
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
-#include "scene/dynamic_factory.h"
-
-KRV_PERSISTENT_CLASS(Scene, "class Scene");
 
 // Each stored class registers its factory from its own object file, which a
 // static link brings in only when something refers to the class. A scene

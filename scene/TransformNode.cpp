@@ -1,10 +1,6 @@
 // Transform nodes: the local matrix from the handlers and the controller.
 #include "scene/TransformNode.h"
 
-#include "scene/dynamic_factory.h"
-
-KRV_PERSISTENT_CLASS(TransformNode, "class TransformNode");
-
 namespace {
 
 std::unique_ptr<KeyframeHandler> constantHandler(const Vector3& value) {

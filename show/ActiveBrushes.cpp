@@ -1,7 +1,7 @@
 #include "show/ActiveBrushes.h"
 
-#include "brushes/Brush.h"
 #include "core/Log.h"
+#include "show/Brush.h"
 
 namespace krv {
 

@@ -1,7 +1,7 @@
 #include "show/Events.h"
 
-#include "brushes/Brush.h"
 #include "show/ActiveBrushes.h"
+#include "show/Brush.h"
 
 namespace krv {
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 
+#include "render/FrameState.h"
 #include "render/GLBinding.h"
 #include "render/RenderStateCache.h"
 #include "show/BitmapStock.h"
@@ -84,11 +85,7 @@ std::vector<uint8_t> readBytes(const fs::path& file) {
 
 void resetFrame(float red, float green, float blue, float alpha) {
   glViewport(0, 0, kWidth, kHeight);
-  renderStateCache->setCullFace(true);
-  renderStateCache->setCullFaceMode(GL_BACK);
-  glFrontFace(GL_CW);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  krv::setFrameState();
   glClearColor(red, green, blue, alpha);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

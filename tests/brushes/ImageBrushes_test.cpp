@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brushes/BitmapBrush.h"
@@ -18,6 +22,7 @@
 #include "brushes/BrushFlat.h"
 #include "brushes/BrushFrontdrop.h"
 #include "brushes/SampleBrush.h"
+#include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
 #include "show/ActiveBrushes.h"
@@ -427,8 +432,87 @@ TEST_F(ImageBrushTest, EveryBrushLeavesTheFrameStateAsItFoundIt) {
     std::unique_ptr<krv::Brush> brush = maker.make(name);
     brush->render(0.0f);
     EXPECT_EQ(captureFrameState(), before) << maker.label;
+    // And the state cache believes what OpenGL has.
+    const FrameState after = captureFrameState();
+    const RenderStateCache& cache = *renderStateCache;
+    EXPECT_EQ(cache.blend(), after.blend == GL_TRUE) << maker.label;
+    EXPECT_EQ(cache.depthTest(), after.depthTest == GL_TRUE) << maker.label;
+    EXPECT_EQ(cache.depthMask(), after.depthWrite == GL_TRUE) << maker.label;
+    EXPECT_EQ(cache.alphaTest(), after.alphaTest == GL_TRUE) << maker.label;
+    EXPECT_EQ(cache.stencilTest(), after.stencilTest == GL_TRUE) << maker.label;
+    EXPECT_EQ(GLint(cache.depthFunc()), after.depthFunc) << maker.label;
+    EXPECT_EQ(GLint(cache.frontFace()), after.frontFace) << maker.label;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << maker.label;
   }
+}
+
+// The state entry points that brushes and the frame reset call.
+const std::initializer_list<std::string_view> kStateCalls = {
+    "glEnable",      "glDisable",   "glBlendFunc", "glBlendEquation", "glBlendEquationEXT", "glDepthFunc",
+    "glDepthMask",   "glStencilFunc", "glStencilOp", "glStencilMask",  "glAlphaFunc",        "glColorMask",
+    "glCullFace",    "glFrontFace", "glMatrixMode", "glBindTexture", "glActiveTextureARB", "glClientActiveTextureARB"};
+
+// The calls in `calls` from `first` on that set a state to the value it
+// already had, `state` holding what earlier calls set (keyed by entry point,
+// and by capability for glEnable and glDisable; the texture calls are keyed
+// by the active unit).
+size_t redundantCalls(const std::vector<GLCall>& calls, size_t first,
+                      std::map<std::string, std::vector<double>>& state) {
+  size_t redundant = 0;
+  double unit = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const GLCall& call = calls[i];
+    std::string key = call.name;
+    std::vector<double> value = call.args;
+    if (call.name == "glEnable" || call.name == "glDisable") {
+      key = "cap " + std::to_string(call.args[0]) + " unit " + std::to_string(unit);
+      value = {call.name == "glEnable" ? 1.0 : 0.0};
+    } else if (call.name == "glBindTexture") {
+      key += " unit " + std::to_string(unit);
+    } else if (call.name == "glActiveTextureARB") {
+      unit = call.args[0];
+    }
+    auto found = state.find(key);
+    if (i >= first && found != state.end() && found->second == value) ++redundant;
+    state[key] = value;
+  }
+  return redundant;
+}
+
+// A frame as the frame loop draws it: the full frame state sent again (the
+// cache forgets what it believed), then every brush. The brushes' state calls
+// all go through the cache, which sends none that repeats the state.
+TEST_F(ImageBrushTest, AFrameOfEveryBrushSendsOnlyStateChanges) {
+  const std::string name = screenPicture("red", {255, 0, 0});
+  std::vector<std::unique_ptr<krv::Brush>> brushes;
+  for (const BrushMaker& maker : everyBrush()) brushes.push_back(maker.make(name));
+  RecordingGL gl(kStateCalls, true);
+  size_t frameCalls = 0, brushCalls = 0, redundant = 0;
+  uint32_t cacheCalls = 0;
+  // The second frame is the one counted: the first fills the texture
+  // bindings and the stock's pictures.
+  for (int frame = 0; frame < 2; ++frame) {
+    gl.clear();
+    renderStateCache->resetGLCallCount();
+    krv::resetFrameState();
+    const size_t resetCalls = gl.calls().size();
+    for (const auto& brush : brushes) brush->render(0.0f);
+    frameCalls = gl.calls().size();
+    brushCalls = frameCalls - resetCalls;
+    // What the frame reset sent is what the brushes start from; what the
+    // cache forgot (the functions) is sent again at its first use.
+    std::map<std::string, std::vector<double>> state;
+    redundant = redundantCalls(gl.calls(), resetCalls, state);
+    cacheCalls = renderStateCache->glCallCount();
+  }
+  std::printf("one frame of %zu brushes: %zu state calls (%zu by the brushes), %zu of them redundant; "
+              "%u calls counted by the state cache\n",
+              brushes.size(), frameCalls, brushCalls, redundant, cacheCalls);
+  RecordProperty("stateCallsPerFrame", std::to_string(frameCalls));
+  RecordProperty("redundantStateCalls", std::to_string(redundant));
+  EXPECT_EQ(redundant, 0u);
+  EXPECT_EQ(cacheCalls, frameCalls) << "state calls that bypass the render state cache";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(ImageBrushTest, APictureMissingFromTheStockDrawsNothingAndIsLoggedOnce) {

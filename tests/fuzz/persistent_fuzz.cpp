@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "scene/persistent_memory.h"
-#include "tests/scene/PersistentTestClasses.h"
+#include "persistence/persistent_memory.h"
+#include "tests/persistence/PersistentTestClasses.h"
 
 namespace {
 

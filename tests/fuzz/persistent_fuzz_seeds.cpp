@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/scene/PersistentTestClasses.h"
+#include "tests/persistence/PersistentTestClasses.h"
 
 using namespace persist_test;
 

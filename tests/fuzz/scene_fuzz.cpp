@@ -27,14 +27,15 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "persistence/persistent_memory.h"
 #include "render/Image.h"
 #include "render/Primitive.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
+#include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
-#include "scene/persistent_memory.h"
+#include "scene/Surface.h"
 #include "tests/fuzz/StubGL.h"
 
 namespace {
@@ -154,6 +155,7 @@ std::vector<uint8_t> saveScene(const Scene& scene) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* print = std::getenv("KRV_FUZZ_LOG");
   krv::setLogger(std::make_unique<FuzzLogger>(print && *print && *print != '0'));
+  registerPersistentClasses();
   return 0;
 }
 

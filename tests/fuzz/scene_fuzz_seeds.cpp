@@ -12,20 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent_memory.h"
 #include "render/Image.h"
 #include "render/ImageLoad.h"
-#include "render/Mat_LW.h"
 #include "render/MeshPrimitive.h"
 #include "render/RobustMesh.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
 #include "scene/Envelope.h"
 #include "scene/KeyframeHandler.h"
+#include "scene/Mat_LW.h"
+#include "scene/PersistentClasses.h"
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
-#include "scene/persistent_memory.h"
 #include "tests/fuzz/StubGL.h"
 
 namespace {
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <seed directory>\n", argv[0]);
     return 2;
   }
+  registerPersistentClasses();
   const std::string dir = argv[1];
   const std::string pngPath = dir + ".png";
   stub_gl::install(stub_gl::Driver::kCurrent);

@@ -13,8 +13,8 @@
 #include "render/Camera.h"
 #include "render/GL.h"
 #include "render/LensFlare.h"
+#include "render/LightParams.h"
 #include "render/RenderStateCache.h"
-#include "scene/LightParams.h"
 #include "tests/render/MaterialTestSupport.h"
 #include "tests/support/RecordingGL.h"
 

@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent.h"
+#include "persistence/persistent_memory.h"
 #include "render/GL.h"
-#include "render/Mat_LW.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
+#include "scene/Mat_LW.h"
+#include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
-#include "scene/persistent.h"
-#include "scene/persistent_memory.h"
+#include "scene/Surface.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 // A record written after the scene was registered as object 0, as a scene
 // writes its materials.

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "render/GL.h"
-#include "render/Mat_LW.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "render/TextureImage.h"
+#include "scene/Mat_LW.h"
 #include "scene/Scene.h"
+#include "scene/Surface.h"
 #include "tests/render/MaterialTestSupport.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/GLBinding.h"
 #include "render/RenderStateCache.h"
@@ -113,14 +114,10 @@ void MaterialGLTest::TearDown() {
 
 void MaterialGLTest::resetFrame(float r, float g, float b, float a) {
   glViewport(0, 0, kSize, kSize);
-  // The frame loop's state; the cache takes culling to be on from the start.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  renderStateCache->setCullFace(true);
-  renderStateCache->setCullFaceMode(GL_BACK);
-  glFrontFace(GL_CW);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  // The frame loop's state, sent in full whatever the cache believed.
+  renderStateCache->forgetServerState();
+  krv::setFrameState();
+  renderStateCache->setStencilMask(~0u);
   glClearColor(r, g, b, a);
   glClearDepth(1.0);
   glClearStencil(0);

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent_memory.h"
 #include "render/MeshPrimitive.h"
 #include "render/RobustMesh.h"
-#include "scene/persistent_memory.h"
+#include "scene/PersistentClasses.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 using Bytes = std::vector<uint8_t>;
 using krv::RobustMesh;

@@ -129,6 +129,108 @@ TEST_F(RenderStateCacheTest, SingleStatesAreSentOnlyWhenTheyChange) {
   }
 }
 
+// The server states of brushes and materials: a new context's values are
+// taken as set, each change is sent once, and after the cache forgets (the
+// frame reset) every request goes out again.
+class ServerStateCacheTest : public ::testing::Test {
+ protected:
+  FreshGLTable table;
+  RecordingGL gl{{"glEnable", "glDisable", "glBlendFunc", "glBlendEquation", "glBlendEquationEXT", "glDepthFunc",
+                  "glDepthMask", "glStencilFunc", "glStencilOp", "glStencilMask", "glAlphaFunc", "glColorMask",
+                  "glFrontFace", "glCullFace"}};
+  RenderStateCache cache;
+};
+
+TEST_F(ServerStateCacheTest, StatesAreSentOnlyWhenTheyChangeOrWereForgotten) {
+  has_ARB_imaging = 1;
+  struct Case {
+    const char* what;
+    void (*initial)(RenderStateCache&);  // a new context's value
+    void (*other)(RenderStateCache&);
+    Calls otherCalls;
+    Calls initialCalls;
+  };
+  const Case cases[] = {
+      {"blend", [](RenderStateCache& c) { c.setBlend(false); }, [](RenderStateCache& c) { c.setBlend(true); },
+       {{"glEnable", {GL_BLEND}}}, {{"glDisable", {GL_BLEND}}}},
+      {"blend function", [](RenderStateCache& c) { c.setBlendFunc(GL_ONE, GL_ZERO); },
+       [](RenderStateCache& c) { c.setBlendFunc(GL_SRC_ALPHA, GL_ONE); },
+       {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE}}}, {{"glBlendFunc", {GL_ONE, GL_ZERO}}}},
+      {"blend equation", [](RenderStateCache& c) { c.setBlendEquation(GL_FUNC_ADD); },
+       [](RenderStateCache& c) { c.setBlendEquation(GL_FUNC_REVERSE_SUBTRACT); },
+       {{"glBlendEquation", {GL_FUNC_REVERSE_SUBTRACT}}}, {{"glBlendEquation", {GL_FUNC_ADD}}}},
+      {"depth test", [](RenderStateCache& c) { c.setDepthTest(false); },
+       [](RenderStateCache& c) { c.setDepthTest(true); }, {{"glEnable", {GL_DEPTH_TEST}}},
+       {{"glDisable", {GL_DEPTH_TEST}}}},
+      {"depth function", [](RenderStateCache& c) { c.setDepthFunc(GL_LESS); },
+       [](RenderStateCache& c) { c.setDepthFunc(GL_LEQUAL); }, {{"glDepthFunc", {GL_LEQUAL}}},
+       {{"glDepthFunc", {GL_LESS}}}},
+      {"depth writes", [](RenderStateCache& c) { c.setDepthMask(true); },
+       [](RenderStateCache& c) { c.setDepthMask(false); }, {{"glDepthMask", {GL_FALSE}}}, {{"glDepthMask", {GL_TRUE}}}},
+      {"stencil test", [](RenderStateCache& c) { c.setStencilTest(false); },
+       [](RenderStateCache& c) { c.setStencilTest(true); }, {{"glEnable", {GL_STENCIL_TEST}}},
+       {{"glDisable", {GL_STENCIL_TEST}}}},
+      {"stencil function", [](RenderStateCache& c) { c.setStencilFunc(GL_ALWAYS, 0, ~0u); },
+       [](RenderStateCache& c) { c.setStencilFunc(GL_EQUAL, 1, 0xff); }, {{"glStencilFunc", {GL_EQUAL, 1, 0xff}}},
+       {{"glStencilFunc", {GL_ALWAYS, 0, double(~0u)}}}},
+      {"stencil operations", [](RenderStateCache& c) { c.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP); },
+       [](RenderStateCache& c) { c.setStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE); },
+       {{"glStencilOp", {GL_KEEP, GL_KEEP, GL_REPLACE}}}, {{"glStencilOp", {GL_KEEP, GL_KEEP, GL_KEEP}}}},
+      {"stencil writes", [](RenderStateCache& c) { c.setStencilMask(~0u); },
+       [](RenderStateCache& c) { c.setStencilMask(0); }, {{"glStencilMask", {0}}},
+       {{"glStencilMask", {double(~0u)}}}},
+      {"alpha test", [](RenderStateCache& c) { c.setAlphaTest(false); },
+       [](RenderStateCache& c) { c.setAlphaTest(true); }, {{"glEnable", {GL_ALPHA_TEST}}},
+       {{"glDisable", {GL_ALPHA_TEST}}}},
+      {"alpha function", [](RenderStateCache& c) { c.setAlphaFunc(GL_ALWAYS, 0.0f); },
+       [](RenderStateCache& c) { c.setAlphaFunc(GL_GREATER, 0.5f); }, {{"glAlphaFunc", {GL_GREATER, 0.5}}},
+       {{"glAlphaFunc", {GL_ALWAYS, 0.0}}}},
+      {"colour writes", [](RenderStateCache& c) { c.setColorMask(true, true, true, true); },
+       [](RenderStateCache& c) { c.setColorMask(false, false, false, true); },
+       {{"glColorMask", {GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE}}},
+       {{"glColorMask", {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}}}},
+      {"front faces", [](RenderStateCache& c) { c.setFrontFace(GL_CCW); },
+       [](RenderStateCache& c) { c.setFrontFace(GL_CW); }, {{"glFrontFace", {GL_CW}}}, {{"glFrontFace", {GL_CCW}}}},
+      {"culling", [](RenderStateCache& c) { c.setCullFace(true); }, [](RenderStateCache& c) { c.setCullFace(false); },
+       {{"glDisable", {GL_CULL_FACE}}}, {{"glEnable", {GL_CULL_FACE}}}},
+      {"culled faces", [](RenderStateCache& c) { c.setCullFaceMode(GL_BACK); },
+       [](RenderStateCache& c) { c.setCullFaceMode(GL_FRONT); }, {{"glCullFace", {GL_FRONT}}},
+       {{"glCullFace", {GL_BACK}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderStateCache fresh;
+    const uint32_t start = fresh.glCallCount();
+    gl.clear();
+    c.initial(fresh);
+    EXPECT_EQ(gl.calls(), Calls{}) << "a new context has it already";
+    c.other(fresh);
+    c.other(fresh);
+    EXPECT_EQ(gl.calls(), c.otherCalls);
+    gl.clear();
+    c.initial(fresh);
+    EXPECT_EQ(gl.calls(), c.initialCalls);
+    gl.clear();
+    fresh.forgetServerState();
+    c.initial(fresh);
+    c.initial(fresh);
+    EXPECT_EQ(gl.calls(), c.initialCalls) << "sent once after the cache forgot";
+    EXPECT_EQ(fresh.glCallCount() - start, c.otherCalls.size() + 2 * c.initialCalls.size());
+  }
+}
+
+TEST_F(ServerStateCacheTest, TheBlendEquationNeedsAnEntryPoint) {
+  has_ARB_imaging = 0;
+  has_EXT_blend_subtract = 0;
+  EXPECT_FALSE(RenderStateCache::blendEquationAvailable());
+  cache.setBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+  EXPECT_EQ(gl.calls(), Calls{});
+  has_EXT_blend_subtract = 1;
+  EXPECT_TRUE(RenderStateCache::blendEquationAvailable());
+  cache.setBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+  EXPECT_EQ(gl.calls(), (Calls{{"glBlendEquationEXT", {GL_FUNC_REVERSE_SUBTRACT}}}));
+}
+
 TEST_F(RenderStateCacheTest, CountsEveryCallItSends) {
   has_ARB_multitexture = 1;
   cache.setTextureUnits(0b11);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "persistence/persistent.h"
+#include "persistence/persistent_memory.h"
 #include "platform/Headless.h"
 #include "render/GL.h"
 #include "render/GLBinding.h"
@@ -25,12 +27,15 @@
 #include "render/KV_3Ddevice.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
-#include "scene/persistent.h"
-#include "scene/persistent_memory.h"
+#include "scene/PersistentClasses.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 namespace fs = std::filesystem;
 

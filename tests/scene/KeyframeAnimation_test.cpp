@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "persistence/dynamic_factory.h"
+#include "persistence/persistent_memory.h"
 #include "scene/KeyframeHandler.h"
+#include "scene/PersistentClasses.h"
 #include "scene/RotationController.h"
-#include "scene/dynamic_factory.h"
-#include "scene/persistent_memory.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 constexpr float kTolerance = 1e-6f;
 

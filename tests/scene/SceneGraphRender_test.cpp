@@ -21,12 +21,12 @@
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 #include "render/LensFlare.h"
-#include "render/Mat_LW.h"
 #include "render/RenderStateCache.h"
 #include "render/RetainedModeData.h"
-#include "render/Surface.h"
+#include "scene/Mat_LW.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
 #include "tests/scene/SceneGraphTestSupport.h"
 #include "tests/support/HeadlessDevice.h"
@@ -113,6 +113,9 @@ TEST(BucketOrder, SecondLayerThenFirstLayerThenOpaqueFirst) {
     for (size_t i = 0; i < c.materials.size(); ++i)
       for (int e = 0; e < c.materials[i].entries; ++e)
         buckets.add(int32_t(i), std::make_unique<NullElement>(), 0, Matrix44());
+    // A cache that knows nothing but a new context's state: the draw's
+    // frame state shows in the calls it sends.
+    resetRenderStateCache();
     gl.clear();
     buckets.draw(camera);
     EXPECT_EQ(drawn, c.drawn) << c.what;

@@ -14,18 +14,23 @@
 #include <typeinfo>
 #include <vector>
 
-#include "render/Mat_LW.h"
+#include "persistence/persistent_file.h"
+#include "persistence/persistent_memory.h"
 #include "render/MeshPrimitive.h"
-#include "render/Surface.h"
+#include "scene/Mat_LW.h"
 #include "scene/NodeVisitor.h"
+#include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
-#include "scene/persistent_file.h"
-#include "scene/persistent_memory.h"
 #include "tests/scene/SceneGraphTestSupport.h"
 
 namespace {
+
+// The stored classes' factories, registered as the show's entry does once
+// its device exists.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 using Bytes = std::vector<uint8_t>;
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "render/Camera.h"
-#include "render/Surface.h"
 #include "scene/NodeVisitor.h"
 #include "scene/RenderVisitor.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/SkinNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
 #include "tests/scene/SceneGraphTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "brushes/Brush.h"
 #include "show/ActiveBrushes.h"
+#include "show/Brush.h"
 #include "show/Events.h"
 #include "show/TimeLine.h"
 

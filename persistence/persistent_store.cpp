@@ -4,7 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/Log.h"
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "scene/persistent_memory.h"
+#include "persistence/persistent_memory.h"
 
 namespace {
 

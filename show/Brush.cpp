@@ -1,4 +1,4 @@
-#include "brushes/Brush.h"
+#include "show/Brush.h"
 
 namespace krv {
 

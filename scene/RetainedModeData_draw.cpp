@@ -1,4 +1,5 @@
-// Drawing the per-material buckets in sorted material order.
+// Drawing the per-material buckets in sorted material order: it walks the
+// scene's materials, so it lives with the scene, above the buckets' header.
 #include "render/RetainedModeData.h"
 
 #include <algorithm>
@@ -6,17 +7,14 @@
 
 #include "core/RadixSort.h"
 #include "render/Camera.h"
+#include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
-#include "render/Surface.h"
 #include "scene/Scene.h"
+#include "scene/Surface.h"
 
 void RetainedModeData::draw(const Camera& camera) {
-  renderStateCache->setCullFace(true);
-  renderStateCache->setCullFaceMode(GL_BACK);
-  glFrontFace(GL_CW);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  krv::setFrameState();
   renderStateCache->setMatrixMode(GL_PROJECTION);
   glLoadMatrixf(camera.projectionMatrix().data());
   renderStateCache->setMatrixMode(GL_MODELVIEW);

@@ -1,20 +1,13 @@
 // Surface: the plain scene material, its stored form and its bucket drawing.
-#include "render/Surface.h"
+#include "scene/Surface.h"
 
 #include <vector>
 
 #include "core/Log.h"
 #include "core/RadixSort.h"
 #include "render/GL.h"
-#include "render/Mat_LW.h"
 #include "render/RenderStateCache.h"
 #include "scene/Scene.h"
-
-// Both scene material classes register here: every program that has scenes
-// links this file, while Mat_LW.cpp would be left out of a program that
-// only reads scene files and never names Mat_LW itself.
-KRV_PERSISTENT_CLASS(Surface, "class Surface");
-KRV_PERSISTENT_CLASS(Mat_LW, "class Mat_LW");
 
 bool isCullFace(uint32_t face) {
   return face == kCullFaceFront || face == kCullFaceBack || face == kCullFaceFrontAndBack;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 class persistent_memory : public persistent_store {
  public:

@@ -1,8 +1,8 @@
 #pragma once
 // Stored objects and the object stream of the scene files (".krv").
 //
-// Every storable class derives from `persistent`, registers itself with
-// KRV_PERSISTENT_CLASS (scene/dynamic_factory.h) and writes and reads its
+// Every storable class derives from `persistent`, has a factory registered
+// under its stored name (persistence/dynamic_factory.h) and writes and reads its
 // fields in `serialize` through a `persistent_store`. A typical field list:
 //
 //   void Surface::serialize(persistent_store& store, bool writing) {
@@ -39,7 +39,7 @@
 #include "core/Matrix44.h"
 #include "core/Quaternion.h"
 #include "core/Vector.h"
-#include "scene/dynamic_factory.h"
+#include "persistence/dynamic_factory.h"
 
 class persistent_store;
 

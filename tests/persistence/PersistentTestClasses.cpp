@@ -1,6 +1,6 @@
-#include "tests/scene/PersistentTestClasses.h"
+#include "tests/persistence/PersistentTestClasses.h"
 
-#include "scene/persistent_memory.h"
+#include "persistence/persistent_memory.h"
 
 namespace persist_test {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "scene/persistent_file.h"
-#include "scene/persistent_memory.h"
-#include "tests/scene/PersistentTestClasses.h"
+#include "persistence/persistent_file.h"
+#include "persistence/persistent_memory.h"
+#include "tests/persistence/PersistentTestClasses.h"
 
 using namespace persist_test;
 

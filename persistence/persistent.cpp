@@ -1,5 +1,5 @@
 // Stored objects: complete records, object references and object identity.
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 #include <cxxabi.h>
 

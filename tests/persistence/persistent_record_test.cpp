@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "scene/persistent_memory.h"
-#include "tests/scene/PersistentTestClasses.h"
+#include "persistence/persistent_memory.h"
+#include "tests/persistence/PersistentTestClasses.h"
 
 using namespace persist_test;
 

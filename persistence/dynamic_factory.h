@@ -5,8 +5,13 @@
 // A stored record names its class; reading walks the list from the head and
 // takes the first factory that makes an object of that name.
 //
-// Registering a storable class is one line in the class's .cpp file:
-//   KRV_PERSISTENT_CLASS(Scene, "class Scene");
+// A factory is registered for as long as it lives. The engine's stored
+// classes are registered together by registerPersistentClasses()
+// (scene/PersistentClasses.h), which a program calls before it reads or
+// writes a scene file; a static factory object in a class's own .cpp file
+// would be left out of a static link that never names the class. Classes of
+// a test or a tool may register with one line at namespace scope:
+//   KRV_PERSISTENT_CLASS(TestMesh, "class TestMesh");
 // The name is stored byte for byte, so it must be written exactly as the
 // scene files expect it.
 

@@ -1,7 +1,7 @@
 #pragma once
 // Scene materials: a `Surface` is stored in a scene, owns one bucket of the
 // render visitor and draws every queued mesh piece of that bucket with its
-// colour and face culling. `Mat_LW` (render/Mat_LW.h) adds texture layers,
+// colour and face culling. `Mat_LW` (scene/Mat_LW.h) adds texture layers,
 // vertex colours and transparency.
 //
 // Every OpenGL state the render state cache knows is changed through it; a
@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "persistence/persistent.h"
 #include "render/GL.h"
 #include "render/RetainedModeData.h"
-#include "scene/persistent.h"
 
 class Scene;
 

@@ -1,4 +1,4 @@
-#include "scene/dynamic_factory.h"
+#include "persistence/dynamic_factory.h"
 
 #include "core/Errors.h"
 

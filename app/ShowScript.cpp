@@ -1,4 +1,4 @@
-#include "show/ShowScript.h"
+#include "app/ShowScript.h"
 
 namespace krv {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/persistent.h"
+#include "persistence/persistent.h"
 
 typedef void BZFILE;
 

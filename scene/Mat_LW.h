@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "render/Surface.h"
+#include "scene/Surface.h"
 
 class TextureImage;
 

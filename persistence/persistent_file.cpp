@@ -1,4 +1,4 @@
-#include "scene/persistent_file.h"
+#include "persistence/persistent_file.h"
 
 #include <bzlib.h>
 

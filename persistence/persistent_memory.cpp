@@ -1,4 +1,4 @@
-#include "scene/persistent_memory.h"
+#include "persistence/persistent_memory.h"
 
 #include <cstring>
 

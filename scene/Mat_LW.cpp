@@ -1,6 +1,6 @@
 // Mat_LW: texture layers from the scene, vertex colours, transparency; the
 // one-pass multitexture road and the two-pass road for one texture unit.
-#include "render/Mat_LW.h"
+#include "scene/Mat_LW.h"
 
 #include "core/Log.h"
 #include "render/GL.h"
@@ -33,10 +33,10 @@ void prepareTexture(TextureImage& texture, const TextureLayer& layer) {
 
 // Alpha-tested, alpha-blended drawing for a texture with an alpha channel.
 void enableAlphaCutout() {
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GEQUAL, kAlphaCutoff);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  renderStateCache->setAlphaTest(true);
+  renderStateCache->setAlphaFunc(GL_GEQUAL, kAlphaCutoff);
+  renderStateCache->setBlend(true);
+  renderStateCache->setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // A texture unit in use and the coordinate set it reads.
@@ -196,9 +196,9 @@ void Mat_LW::drawMultitexture(RetainedModeData::Bucket& bucket, int32_t extraFla
   // texture on layer 1 already blends and keeps depth writes for its
   // opaque texels.
   if (transparency > 0.0f && !layer1Alpha) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    renderStateCache->setBlend(true);
+    renderStateCache->setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    renderStateCache->setDepthMask(false);
   }
 
   cache.setMatrixMode(GL_MODELVIEW);
@@ -208,9 +208,9 @@ void Mat_LW::drawMultitexture(RetainedModeData::Bucket& bucket, int32_t extraFla
     drawEntry(entry, extraFlags, fogOn);
   }
 
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
+  renderStateCache->setDepthMask(true);
+  renderStateCache->setBlend(false);
+  renderStateCache->setAlphaTest(false);
 }
 
 void Mat_LW::drawTwoPass(RetainedModeData::Bucket& bucket, int32_t extraFlags) {
@@ -246,9 +246,9 @@ void Mat_LW::drawTwoPass(RetainedModeData::Bucket& bucket, int32_t extraFlags) {
   cache.setVertexArray(true);
   applyCulling();
   if (transparency > 0.0f) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    renderStateCache->setBlend(true);
+    renderStateCache->setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    renderStateCache->setDepthMask(false);
   }
 
   cache.setMatrixMode(GL_MODELVIEW);
@@ -266,17 +266,17 @@ void Mat_LW::drawTwoPass(RetainedModeData::Bucket& bucket, int32_t extraFlags) {
     cache.setColorArray(false);
     cache.setTextureUnits(1u);
     cache.setTexCoordArrays(1u);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    renderStateCache->setBlend(true);
+    renderStateCache->setBlendFunc(GL_DST_COLOR, GL_ZERO);
     const ActiveUnit secondUnit{0, secondSet};
     for (RetainedModeData::Entry& entry : bucket) {
       if (!bindEntryArrays(entry, false, &secondUnit, 1)) continue;
       drawEntry(entry, extraFlags, fogOn);
     }
-    glDisable(GL_BLEND);
+    renderStateCache->setBlend(false);
   }
 
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
+  renderStateCache->setDepthMask(true);
+  renderStateCache->setBlend(false);
+  renderStateCache->setAlphaTest(false);
 }

@@ -1,0 +1,38 @@
+#include "render/FrameState.h"
+
+#include "render/RenderStateCache.h"
+
+namespace krv {
+
+namespace {
+// Every stencil bit is written (and so cleared).
+constexpr GLuint kAllStencilBits = ~0u;
+}  // namespace
+
+void setFrameState() {
+  RenderStateCache& cache = *renderStateCache;
+  cache.setCullFace(true);
+  cache.setCullFaceMode(kFrameCullFace);
+  cache.setFrontFace(kFrameFrontFace);
+  cache.setDepthTest(true);
+  cache.setDepthFunc(kFrameDepthFunc);
+  cache.setDepthMask(true);
+  cache.setBlend(false);
+  cache.setAlphaTest(false);
+  cache.setStencilTest(false);
+  cache.setColorMask(true, true, true, true);
+}
+
+void resetFrameState() {
+  // Sent whatever the cache believed, so that raw calls of the frame before
+  // (or a new context) cannot leave the cache and OpenGL disagreeing.
+  renderStateCache->forgetServerState();
+  setFrameState();
+  // The clear honours the write masks.
+  renderStateCache->setStencilMask(kAllStencilBits);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+}  // namespace krv
