@@ -79,7 +79,9 @@ struct Converted {
   std::vector<SceneNode*> contents;        // not owned: the scene's
 };
 
-void convertSurfaces(Scene& lw, ::Scene& scene) {
+}  // namespace
+
+void convertSurfaces(const ImportContext& lw, ::Scene& scene) {
   krv::log("Processing surfaces ---------------------------------------------------");
   krv::LogScope indent;
   for (const SurfaceEntry& entry : lw.surfaces) {
@@ -124,6 +126,8 @@ void convertSurfaces(Scene& lw, ::Scene& scene) {
     scene.addMaterial(std::move(material));
   }
 }
+
+namespace {
 
 void convertKeyframes(Scene& lw, ::Scene& scene, Converted& out) {
   krv::log("Processing keyframes --------------------------------------------------");

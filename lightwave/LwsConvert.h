@@ -32,6 +32,10 @@ std::unique_ptr<::Scene> loadScene(const std::string& fileName, uint32_t options
 // The same with one search directory, as the scene stock calls it.
 std::unique_ptr<::Scene> loadScene(const std::string& fileName, uint32_t options, const std::string& searchDirectory);
 
+// Makes a Mat_LW of every surface in `context`'s table, in order, and adds
+// it to `scene` (with its textures), logging each surface's name.
+void convertSurfaces(const ImportContext& context, ::Scene& scene);
+
 // Loads the picture `pictureName` (searched through `context`) into a new
 // texture of `scene`, or finds the texture of that name already there.
 // `stageKind` (0 or 1) is the texture's initial flag word. Returns the
