@@ -167,6 +167,23 @@ TEST(ConvertScene, ObjectsLoadOnceAndItemsGetTheirHandlers) {
   EXPECT_NE(dynamic_cast<const ConstantKeyframeHandler*>(&items[2]->positionHandler()), nullptr);
 }
 
+TEST(ConvertScene, ObjectPathsAbsoluteOrWithBackslashes) {
+  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureDir;
+  const std::string models = std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models";
+  // Relative names are tried in the search folders; "\\" separates folders
+  // as on the original platform; a name starting with "/" is absolute.
+  const std::string names[] = {"LWS\\simple_cube.lwo", "LWS/simple_cube.lwo", kFixtureDir + "/simple_cube.lwo"};
+  for (const std::string& name : names) {
+    TempDir dir;
+    const std::string path = dir.write("scene.lws", std::string(kHeader) + "LoadObjectLayer 1 " + name + "\n");
+    std::unique_ptr<Scene> scene = LW::loadScene(path, LW::kLoadNoTextures, std::vector<std::string>{models});
+    ASSERT_EQ(scene->primitives().size(), 1u) << name;
+    auto* mesh = dynamic_cast<MeshPrimitive*>(scene->primitive(0));
+    ASSERT_NE(mesh, nullptr) << name;
+    EXPECT_FALSE(mesh->pieces().empty()) << name;
+  }
+}
+
 TEST(ConvertScene, LightsAndCameras) {
   TempDir dir;
   const std::string text = std::string(kHeader) +
