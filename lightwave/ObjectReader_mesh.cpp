@@ -3,6 +3,7 @@
 // coordinates from their texture layers.
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/Matrix44.h"
 #include "lightwave/Failure.h"
@@ -83,16 +84,19 @@ const Surface* surfaceOf(const Triangle& triangle, const ObjectData& object, con
   return context.surfaces[size_t(index)].surface.get();
 }
 
-}  // namespace
-
-Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, uint32_t polygon,
-                           uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+// RotY(rotation y) . RotX(rotation x) . RotZ(rotation z) of a layer.
+Matrix44 layerRotation(const TextureLayer& layer) {
   Matrix44 ry, rx, rz;
   ry.rotationY(layer.rotation.y);
   rx.rotationX(layer.rotation.x);
   rz.rotationZ(layer.rotation.z);
-  const Matrix44 r = ry * rx * rz;
-  const Vector3 p = r.transformDirection(point - layer.centre);
+  return ry * rx * rz;
+}
+
+// Texture coordinates with the layer's rotation already made.
+Vector2 mapCorner(const TextureLayer& layer, const Matrix44& rotation, const ObjectData& object, uint32_t polygon,
+                  uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+  const Vector3 p = rotation.transformDirection(point - layer.centre);
 
   switch (layer.projection) {
     case kProjectionPlanar: return planar(p, layer.size, layer.axis);
@@ -133,6 +137,47 @@ Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, 
   }
 }
 
+// Fills a channel from one value per corner, keeping each distinct value
+// once in order of first use (as RobustMesh's own filling does, with a hash
+// table instead of a tree: the reader makes thousands of corners per file).
+template <class T>
+void fillChannel(krv::MeshChannel<T>& channel, const std::vector<T>& corners) {
+  channel.clear();
+  channel.triangles.resize(corners.size());
+  size_t slots = 16;
+  while (slots < corners.size() * 2) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  for (size_t i = 0; i < corners.size(); ++i) {
+    T value = corners[i];
+    uint32_t bits[sizeof(T) / 4];
+    std::memcpy(bits, &value, sizeof(T));
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t b : bits) hash = (hash ^ b) * 1099511628211ull;
+    size_t slot = size_t(hash ^ (hash >> 29)) & (slots - 1);
+    for (;;) {
+      const int32_t at = table[slot];
+      if (at < 0) {
+        table[slot] = int32_t(channel.values.size());
+        channel.triangles[i] = int32_t(channel.values.size());
+        channel.values.push_back(value);
+        break;
+      }
+      if (std::memcmp(&channel.values[size_t(at)], &value, sizeof(T)) == 0) {
+        channel.triangles[i] = at;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+}
+
+}  // namespace
+
+Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, uint32_t polygon,
+                           uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+  return mapCorner(layer, layerRotation(layer), object, polygon, pointIndex, point, normal);
+}
+
 std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const ImportContext& context) {
   const size_t triangleCount = object.triangles.size();
   std::vector<int32_t> indices;
@@ -152,6 +197,8 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
   constexpr uint32_t kChannels = krv::RobustMesh::kMaxTexCoordChannels;
   std::vector<Vector2> channels[kChannels];
   uint32_t channelCount = 0;
+  // The rotation of each layer met, made once.
+  std::unordered_map<const TextureLayer*, Matrix44> rotationOf;
 
   for (size_t i = 0; i < triangleCount; ++i) {
     const Triangle& triangle = object.triangles[i];
@@ -170,6 +217,7 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     }
 
     const TextureLayer* layers[2] = {nullptr, nullptr};
+    const Matrix44* rotations[2] = {nullptr, nullptr};
     uint32_t n = 0;
     if (!surface->colourLayers.empty()) layers[n++] = surface->colourLayers[0].get();
     if (!surface->diffuseLayers.empty()) layers[n++] = surface->diffuseLayers[0].get();
@@ -182,10 +230,15 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     const Vector3 e2 = p[2] - p[0];
     const Vector3 normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
     for (uint32_t c = 0; c < n; ++c) {
+      auto [it, added] = rotationOf.try_emplace(layers[c]);
+      if (added) it->second = layerRotation(*layers[c]);
+      rotations[c] = &it->second;
+    }
+    for (uint32_t c = 0; c < n; ++c) {
       if (channels[c].empty()) channels[c].assign(triangleCount * 3, Vector2{0.0f, 0.0f});
       for (int k = 0; k < 3; ++k) {
         channels[c][i * 3 + size_t(k)] =
-            textureCoordinates(*layers[c], object, polygon, uint32_t(triangle.points[k]), p[k], normal);
+            mapCorner(*layers[c], *rotations[c], object, polygon, uint32_t(triangle.points[k]), p[k], normal);
       }
     }
     channelCount = std::max(channelCount, n);
@@ -193,8 +246,9 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
 
   auto mesh = std::make_unique<krv::RobustMesh>();
   mesh->setPositions(object.points, std::move(indices), std::move(slots), uint32_t(object.tagEntries.size()));
-  mesh->setCornerColours(colours);
-  for (uint32_t c = 0; c < channelCount; ++c) mesh->setCornerTexCoords(c, channels[c]);
+  fillChannel(mesh->colours, colours);
+  for (uint32_t c = 0; c < channelCount; ++c) fillChannel(mesh->texCoords[c], channels[c]);
+  mesh->texCoordChannelCount = channelCount;
   return mesh;
 }
 
