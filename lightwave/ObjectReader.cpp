@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/Log.h"
@@ -176,6 +177,12 @@ class Loader {
     }
 
     trace("Reading polygon data...");
+    // A triangle takes 8 bytes in the file: room for the usual mesh at once.
+    const size_t likely = in_.remaining() / 8;
+    object_.triangles.reserve(object_.triangles.size() + likely * 2);
+    object_.triangleToPolygon.reserve(object_.triangleToPolygon.size() + likely * 2);
+    object_.polygonFirstTriangle.reserve(object_.polygonFirstTriangle.size() + likely);
+    object_.polygonTriangleCount.reserve(object_.polygonTriangleCount.size() + likely);
     int skipped = 0;
     int lines = 0;
     uint32_t count = 0;
@@ -600,21 +607,37 @@ class Loader {
 // The whole file through the context's search directories, plus a NUL.
 InputStream readFile(const std::string& name, const ImportContext& context) {
   krv::log("Reading file '%s'..", name.c_str());
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
   {
     krv::LogScope scope;
     FILE* file = context.openWithSearch(name, "rb");
     if (file == nullptr) fail("Couldn't open file!!");
-    uint8_t block[1 << 16];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+    // The size the file says it has is only a first guess: the reading below
+    // goes on to the true end (a file may change, a directory reads nothing).
+    size_t capacity = 1 << 16;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+      const long end = std::ftell(file);
+      if (end > 0) capacity = size_t(end) + 1;
+    }
+    std::rewind(file);
+    bytes.reset(new uint8_t[capacity + 1]);
+    for (;;) {
+      size += std::fread(bytes.get() + size, 1, capacity - size, file);
+      if (size < capacity) break;
+      std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity * 2 + 1]);
+      std::memcpy(larger.get(), bytes.get(), size);
+      bytes = std::move(larger);
+      capacity *= 2;
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     // A directory opens but does not read.
     if (failed) fail("Couldn't open file!!");
   }
+  bytes[size] = 0;
   krv::log("ok!");
-  return InputStream(bytes.data(), bytes.size());
+  return InputStream(std::move(bytes), size);
 }
 
 }  // namespace

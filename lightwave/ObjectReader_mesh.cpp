@@ -93,9 +93,22 @@ Matrix44 layerRotation(const TextureLayer& layer) {
   return ry * rx * rz;
 }
 
-// Texture coordinates with the layer's rotation already made.
-Vector2 mapCorner(const TextureLayer& layer, const Matrix44& rotation, const ObjectData& object, uint32_t polygon,
+// The UV map of a UV-projected layer; the load fails without one.
+const UVMap& uvMapOf(const TextureLayer& layer, const ObjectData& object) {
+  if (layer.uvMapName.empty()) fail("VMAP name is empty !!");
+  const auto found = object.uvMaps.find(layer.uvMapName);
+  if (found == object.uvMaps.end()) fail("Unknown VMAP : '%s' !", layer.uvMapName.c_str());
+  return found->second;
+}
+
+// Texture coordinates with the layer's rotation already made and, for a UV
+// projection, its map found.
+Vector2 mapCorner(const TextureLayer& layer, const Matrix44& rotation, const UVMap* uvMap, uint32_t polygon,
                   uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+  if (layer.projection == kProjectionUV) {
+    const Vector2 uv = uvMap->lookup(polygon, pointIndex, Vector2{0.0f, 0.0f});
+    return {uv.u, 1.0f - uv.v};
+  }
   const Vector3 p = rotation.transformDirection(point - layer.centre);
 
   switch (layer.projection) {
@@ -125,13 +138,6 @@ Vector2 mapCorner(const TextureLayer& layer, const Matrix44& rotation, const Obj
       const float s = tile(1.0f - lon / (2.0f * kPi), layer.widthTiling);
       const float t = tile(0.5f - lat / kPi, layer.heightTiling);
       return {s, t};
-    }
-    case kProjectionUV: {
-      if (layer.uvMapName.empty()) fail("VMAP name is empty !!");
-      const auto found = object.uvMaps.find(layer.uvMapName);
-      if (found == object.uvMaps.end()) fail("Unknown VMAP : '%s' !", layer.uvMapName.c_str());
-      const Vector2 uv = found->second.lookup(polygon, pointIndex, Vector2{0.0f, 0.0f});
-      return {uv.u, 1.0f - uv.v};
     }
     default: fail("Unknown mapping type!!");
   }
@@ -175,7 +181,8 @@ void fillChannel(krv::MeshChannel<T>& channel, const std::vector<T>& corners) {
 
 Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, uint32_t polygon,
                            uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
-  return mapCorner(layer, layerRotation(layer), object, polygon, pointIndex, point, normal);
+  const UVMap* uvMap = layer.projection == kProjectionUV ? &uvMapOf(layer, object) : nullptr;
+  return mapCorner(layer, layerRotation(layer), uvMap, polygon, pointIndex, point, normal);
 }
 
 std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const ImportContext& context) {
@@ -197,8 +204,22 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
   constexpr uint32_t kChannels = krv::RobustMesh::kMaxTexCoordChannels;
   std::vector<Vector2> channels[kChannels];
   uint32_t channelCount = 0;
-  // The rotation of each layer met, made once.
-  std::unordered_map<const TextureLayer*, Matrix44> rotationOf;
+  // The vertex colour map of the last surface met.
+  const Surface* colourSurface = nullptr;
+  const ColorMap* colourMap = nullptr;
+  // Per layer met: its rotation, made once, and for the projections that
+  // depend on the point alone each point's coordinates once computed.
+  struct LayerCache {
+    Matrix44 rotation;
+    const UVMap* uvMap = nullptr;  // not owned: the object's, for a UV projection
+    bool byPoint = false;
+    std::vector<Vector2> perPoint;
+    std::vector<uint8_t> known;  // booleans, per point
+  };
+  std::unordered_map<const TextureLayer*, LayerCache> cacheOf;
+  // The layers of the triangle before (neighbours mostly share a surface).
+  const TextureLayer* lastLayer[2] = {nullptr, nullptr};
+  LayerCache* lastCache[2] = {nullptr, nullptr};
 
   for (size_t i = 0; i < triangleCount; ++i) {
     const Triangle& triangle = object.triangles[i];
@@ -206,18 +227,25 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     if (surface == nullptr) continue;
     const uint32_t polygon = uint32_t(object.triangleToPolygon[i]);
 
-    if (!surface->vertexColourMapName.empty()) {
-      const auto found = object.colourMaps.find(surface->vertexColourMapName);
-      if (found != object.colourMaps.end()) {
+    if (surface != colourSurface) {
+      colourSurface = surface;
+      colourMap = nullptr;
+      if (!surface->vertexColourMapName.empty()) {
+        const auto found = object.colourMaps.find(surface->vertexColourMapName);
+        if (found != object.colourMaps.end()) colourMap = &found->second;
+      }
+    }
+    if (colourMap != nullptr) {
+      {
         for (int k = 0; k < 3; ++k) {
-          const Vector4 c = found->second.lookup(polygon, uint32_t(triangle.points[k]), Vector4{1, 1, 1, 1});
+          const Vector4 c = colourMap->lookup(polygon, uint32_t(triangle.points[k]), Vector4{1, 1, 1, 1});
           colours[i * 3 + size_t(k)] = packColour(colourByte(c.x), colourByte(c.y), colourByte(c.z), colourByte(c.w));
         }
       }
     }
 
     const TextureLayer* layers[2] = {nullptr, nullptr};
-    const Matrix44* rotations[2] = {nullptr, nullptr};
+    LayerCache* caches[2] = {nullptr, nullptr};
     uint32_t n = 0;
     if (!surface->colourLayers.empty()) layers[n++] = surface->colourLayers[0].get();
     if (!surface->diffuseLayers.empty()) layers[n++] = surface->diffuseLayers[0].get();
@@ -230,15 +258,42 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     const Vector3 e2 = p[2] - p[0];
     const Vector3 normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
     for (uint32_t c = 0; c < n; ++c) {
-      auto [it, added] = rotationOf.try_emplace(layers[c]);
-      if (added) it->second = layerRotation(*layers[c]);
-      rotations[c] = &it->second;
+      if (layers[c] == lastLayer[c]) {
+        caches[c] = lastCache[c];
+        continue;
+      }
+      auto [it, added] = cacheOf.try_emplace(layers[c]);
+      LayerCache& cache = it->second;
+      if (added) {
+        cache.rotation = layerRotation(*layers[c]);
+        if (layers[c]->projection == kProjectionUV) cache.uvMap = &uvMapOf(*layers[c], object);
+        cache.byPoint = layers[c]->projection == kProjectionPlanar ||
+                        layers[c]->projection == kProjectionCylindrical ||
+                        layers[c]->projection == kProjectionSpherical;
+        if (cache.byPoint) {
+          cache.perPoint.resize(object.points.size());
+          cache.known.assign(object.points.size(), 0);
+        }
+      }
+      caches[c] = &cache;
+      lastLayer[c] = layers[c];
+      lastCache[c] = &cache;
     }
     for (uint32_t c = 0; c < n; ++c) {
       if (channels[c].empty()) channels[c].assign(triangleCount * 3, Vector2{0.0f, 0.0f});
+      LayerCache& cache = *caches[c];
       for (int k = 0; k < 3; ++k) {
-        channels[c][i * 3 + size_t(k)] =
-            mapCorner(*layers[c], *rotations[c], object, polygon, uint32_t(triangle.points[k]), p[k], normal);
+        const uint32_t point = uint32_t(triangle.points[k]);
+        Vector2& out = channels[c][i * 3 + size_t(k)];
+        if (cache.byPoint && cache.known[point]) {
+          out = cache.perPoint[point];
+          continue;
+        }
+        out = mapCorner(*layers[c], cache.rotation, cache.uvMap, polygon, point, p[k], normal);
+        if (cache.byPoint) {
+          cache.perPoint[point] = out;
+          cache.known[point] = 1;
+        }
       }
     }
     channelCount = std::max(channelCount, n);

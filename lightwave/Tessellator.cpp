@@ -65,18 +65,19 @@ constexpr uint32_t kLargestFan = 64;  // points
 // way, strictly, about its (Newell) normal: a fan from the first point then
 // covers it exactly, with the polygon's winding.
 bool strictlyConvex(const std::vector<Vector3>& points, const uint32_t* indices, uint32_t count) {
+  auto next = [count](uint32_t i) { return i + 1 == count ? 0 : i + 1; };
   double nx = 0, ny = 0, nz = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const Vector3& a = points[indices[i]];
-    const Vector3& b = points[indices[(i + 1) % count]];
+    const Vector3& b = points[indices[next(i)]];
     nx += (double(a.y) - b.y) * (double(a.z) + b.z);
     ny += (double(a.z) - b.z) * (double(a.x) + b.x);
     nz += (double(a.x) - b.x) * (double(a.y) + b.y);
   }
   for (uint32_t i = 0; i < count; ++i) {
     const Vector3& a = points[indices[i]];
-    const Vector3& b = points[indices[(i + 1) % count]];
-    const Vector3& c = points[indices[(i + 2) % count]];
+    const Vector3& b = points[indices[next(i)]];
+    const Vector3& c = points[indices[next(next(i))]];
     const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
     const double vx = double(c.x) - b.x, vy = double(c.y) - b.y, vz = double(c.z) - b.z;
     const double turn = (uy * vz - uz * vy) * nx + (uz * vx - ux * vz) * ny + (ux * vy - uy * vx) * nz;
