@@ -17,6 +17,10 @@ namespace {
 
 constexpr const char* kCorruptedLength = "Corrupted IFF length.";
 
+// A size the file system reports above this is not believed (a directory
+// reports an absurd one): the buffer then grows as the bytes come.
+constexpr long kLargestSizeGuess = 1L << 30;  // bytes
+
 // Radians to degrees for the rotation of a texture block.
 constexpr float kRadToDeg = 57.295776f;
 
@@ -618,7 +622,7 @@ InputStream readFile(const std::string& name, const ImportContext& context) {
     size_t capacity = 1 << 16;
     if (std::fseek(file, 0, SEEK_END) == 0) {
       const long end = std::ftell(file);
-      if (end > 0) capacity = size_t(end) + 1;
+      if (end > 0 && end < kLargestSizeGuess) capacity = size_t(end) + 1;
     }
     std::rewind(file);
     bytes.reset(new uint8_t[capacity + 1]);
