@@ -5,9 +5,12 @@
 // 3 or more. Without assimp at build time only our reader is measured.
 //
 // Files that our reader refuses (several layers) or that give no mesh are
-// left out of both.
+// left out of both. Times are the thread's CPU time per file read (the
+// machines that run this are often busy with builds, which wall-clock times
+// of a few dozen microseconds do not survive).
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,16 +63,26 @@ const std::vector<BenchFile>& files() {
   return list;
 }
 
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void ours(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
+    const double start = threadSeconds();
     auto mesh = LW::loadRobustMesh(path);
     benchmark::DoNotOptimize(mesh.get());
+    mesh.reset();
+    state.SetIterationTime(threadSeconds() - start);
   }
 }
 
 #ifdef KRV_HAVE_ASSIMP
 void theirs(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
+    const double start = threadSeconds();
     const aiScene* scene = aiImportFile(path.c_str(), aiProcess_Triangulate);
     if (scene == nullptr) {
       state.SkipWithError(aiGetErrorString());
@@ -77,6 +90,7 @@ void theirs(benchmark::State& state, const std::string& path) {
     }
     benchmark::DoNotOptimize(scene->mNumMeshes);
     aiReleaseImport(scene);
+    state.SetIterationTime(threadSeconds() - start);
   }
 }
 #endif
@@ -84,9 +98,9 @@ void theirs(benchmark::State& state, const std::string& path) {
 const bool registered = [] {
   // The reader's log goes nowhere while measuring (the default sink).
   for (const BenchFile& f : files()) {
-    benchmark::RegisterBenchmark(("lwo/ours/" + f.label).c_str(), ours, f.path);
+    benchmark::RegisterBenchmark(("lwo/ours/" + f.label).c_str(), ours, f.path)->UseManualTime();
 #ifdef KRV_HAVE_ASSIMP
-    benchmark::RegisterBenchmark(("lwo/assimp/" + f.label).c_str(), theirs, f.path);
+    benchmark::RegisterBenchmark(("lwo/assimp/" + f.label).c_str(), theirs, f.path)->UseManualTime();
 #endif
   }
   return bench::addSummary([](const bench::Results& results) {
@@ -97,7 +111,7 @@ const bool registered = [] {
 #ifndef KRV_HAVE_ASSIMP
     std::printf("\nassimp was not found when this benchmark was built: the comparison is skipped.\n");
 #endif
-    std::printf("\nLWO2 file to mesh, per file (target: assimp / ours >= %.0f)\n", kTargetRatio);
+    std::printf("\nLWO2 file to mesh, thread CPU time per file (target: assimp / ours >= %.0f)\n", kTargetRatio);
     std::printf("%-48s %12s %12s %10s\n", "file", "ours (us)", "assimp (us)", "ratio");
     for (const BenchFile& f : files()) {
       const auto mine = results.find("lwo/ours/" + f.label);
