@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/Log.h"
@@ -659,7 +660,12 @@ FormType readObject(InputStream& in, const std::string& fileName, ImportContext&
     const uint32_t type = in.readID4();
     if (type == id4("LWOB")) return FormType::kLWOB;
     if (type != id4("LWO2")) return FormType::kOther;
-    Loader(in, context, object).readForm(formLength);
+    try {
+      Loader(in, context, object).readForm(formLength);
+    } catch (const std::bad_alloc&) {
+      // Counts in a damaged file can ask for more than there is.
+      fail("Not enough memory to read the object.");
+    }
     return FormType::kLWO2;
   } catch (bool) {
     // Nothing of a failed read stays in the context.
