@@ -252,11 +252,19 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     else if (surface->colourLayers.size() > 1) layers[n++] = surface->colourLayers[1].get();
     if (n == 0) continue;
 
-    const Vector3 p[3] = {object.points[size_t(triangle.points[0])], object.points[size_t(triangle.points[1])],
-                          object.points[size_t(triangle.points[2])]};
-    const Vector3 e1 = p[1] - p[0];
-    const Vector3 e2 = p[2] - p[0];
-    const Vector3 normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    // The face normal (P1 - P0) x (P2 - P0), made when a corner needs it.
+    bool haveNormal = false;
+    Vector3 normal;
+    auto faceNormal = [&]() -> const Vector3& {
+      if (!haveNormal) {
+        const Vector3& p0 = object.points[size_t(triangle.points[0])];
+        const Vector3 e1 = object.points[size_t(triangle.points[1])] - p0;
+        const Vector3 e2 = object.points[size_t(triangle.points[2])] - p0;
+        normal = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        haveNormal = true;
+      }
+      return normal;
+    };
     for (uint32_t c = 0; c < n; ++c) {
       if (layers[c] == lastLayer[c]) {
         caches[c] = lastCache[c];
@@ -289,7 +297,9 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
           out = cache.perPoint[point];
           continue;
         }
-        out = mapCorner(*layers[c], cache.rotation, cache.uvMap, polygon, point, p[k], normal);
+        const Vector3& at = object.points[point];
+        out = mapCorner(*layers[c], cache.rotation, cache.uvMap, polygon, point, at,
+                        layers[c]->projection == kProjectionCubic ? faceNormal() : Vector3{});
         if (cache.byPoint) {
           cache.perPoint[point] = out;
           cache.known[point] = 1;
