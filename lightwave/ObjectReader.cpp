@@ -37,6 +37,13 @@ enum class Where {
   kClip,     // a sub-chunk of "CLIP"
 };
 
+// One tessellator per thread, kept from load to load: making GLU's costs
+// more than tessellating a small object's polygons.
+Tessellator& tessellator() {
+  thread_local Tessellator instance;
+  return instance;
+}
+
 // The state of one load: the current surface, texture layer and clip live
 // as long as the load.
 class Loader {
@@ -216,7 +223,7 @@ class Loader {
         }
         corners.assign(indices.begin(), indices.end());
       } else if (n > 3) {
-        if (!tessellator_.tessellate(object_.points, indices.data(), n, corners)) {
+        if (!tessellator().tessellate(object_.points, indices.data(), n, corners)) {
           ++skipped;
           addPolygon(0, 0);
           continue;
@@ -343,6 +350,7 @@ class Loader {
       }
       ColorMap& map = found->second;
       map.overrides.clear();
+      map.overrides.reserve(in_.remaining() / 20);  // bytes of the smallest entry
       map.hasOverrides = true;
       while (in_.remaining() > 0) {
         const uint32_t point = readPointIndex();
@@ -359,6 +367,7 @@ class Loader {
       map.name = name;
       map.resize(object_.points.size(), Vector2{0.0f, 0.0f});
       map.overrides.clear();
+      map.overrides.reserve(in_.remaining() / 12);  // bytes of the smallest entry
       map.hasOverrides = true;
       while (in_.remaining() > 0) {
         const uint32_t point = readPointIndex();
@@ -606,7 +615,6 @@ class Loader {
   Surface* surface_ = nullptr;              // not owned: the context's
   std::unique_ptr<TextureLayer> layer_;     // owned until its block hands it to the surface
   std::string clipFile_;                    // the current clip's file name
-  Tessellator tessellator_;
 };
 
 // The whole file through the context's search directories, plus a NUL.
