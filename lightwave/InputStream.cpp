@@ -9,8 +9,6 @@ namespace LW {
 
 namespace {
 constexpr const char* kCorruptedLength = "Corrupted IFF length.";
-// A VX index of this first byte is 24 bits wide, in 4 bytes.
-constexpr uint8_t kLongIndexMark = 0xFF;
 }  // namespace
 
 Id4Text id4Text(uint32_t id) {
@@ -38,9 +36,7 @@ InputStream::InputStream(const uint8_t* bytes, size_t size) : buffer_(new uint8_
   limit_ = start_ + size_;
 }
 
-void InputStream::need(size_t bytes) const {
-  if (bytes > size_t(limit_ - read_)) fail("%s", kCorruptedLength);
-}
+void InputStream::corrupted() { fail("%s", kCorruptedLength); }
 
 void InputStream::seek(size_t position) {
   if (position > limit()) fail("%s", kCorruptedLength);
@@ -52,38 +48,7 @@ void InputStream::setLimit(size_t position) {
   limit_ = start_ + position;
 }
 
-uint32_t InputStream::readU4() {
-  need(4);
-  const uint32_t v = (uint32_t(read_[0]) << 24) | (uint32_t(read_[1]) << 16) | (uint32_t(read_[2]) << 8) |
-                     uint32_t(read_[3]);
-  read_ += 4;
-  return v;
-}
-
-uint16_t InputStream::readU2() {
-  need(2);
-  const uint16_t v = uint16_t((read_[0] << 8) | read_[1]);
-  read_ += 2;
-  return v;
-}
-
-uint8_t InputStream::readU1() {
-  need(1);
-  return *read_++;
-}
-
 float InputStream::readF4() { return std::bit_cast<float>(readU4()); }
-
-uint32_t InputStream::readVX() {
-  need(2);
-  if (read_[0] == kLongIndexMark) {
-    need(4);
-    const uint32_t v = (uint32_t(read_[1]) << 16) | (uint32_t(read_[2]) << 8) | uint32_t(read_[3]);
-    read_ += 4;
-    return v;
-  }
-  return readU2();
-}
 
 std::string InputStream::readS0() {
   const size_t room = size_t(limit_ - read_);

@@ -50,13 +50,38 @@ class InputStream {
   void setLimit(size_t position);
 
   uint32_t readID4() { return readU4(); }
-  uint32_t readU4();
-  uint16_t readU2();
-  uint8_t readU1();
+  uint32_t readU4() {
+    need(4);
+    const uint32_t v = (uint32_t(read_[0]) << 24) | (uint32_t(read_[1]) << 16) | (uint32_t(read_[2]) << 8) |
+                       uint32_t(read_[3]);
+    read_ += 4;
+    return v;
+  }
+  uint16_t readU2() {
+    need(2);
+    const uint16_t v = uint16_t((read_[0] << 8) | read_[1]);
+    read_ += 2;
+    return v;
+  }
+  uint8_t readU1() {
+    need(1);
+    return *read_++;
+  }
   float readF4();
   // An index: 0xFF first gives a 24-bit index in 4 bytes, otherwise a
   // 16-bit index in 2.
-  uint32_t readVX();
+  uint32_t readVX() {
+    need(2);
+    if (read_[0] == 0xFF) {
+      need(4);
+      const uint32_t v = (uint32_t(read_[1]) << 16) | (uint32_t(read_[2]) << 8) | uint32_t(read_[3]);
+      read_ += 4;
+      return v;
+    }
+    const uint16_t v = uint16_t((read_[0] << 8) | read_[1]);
+    read_ += 2;
+    return v;
+  }
   // A NUL-terminated text and, when its length is even, one pad byte, so
   // the field always has an even size. A text without its NUL before the
   // limit is a corrupted length.
@@ -66,7 +91,10 @@ class InputStream {
 
  private:
   // Fails unless `bytes` more bytes can be read.
-  void need(size_t bytes) const;
+  void need(size_t bytes) const {
+    if (bytes > size_t(limit_ - read_)) corrupted();
+  }
+  [[noreturn]] static void corrupted();
 
   std::unique_ptr<uint8_t[]> buffer_;  // owned, size_ + 1 bytes
   size_t size_ = 0;                    // bytes

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/Log.h"
@@ -15,6 +17,10 @@ namespace LW {
 namespace {
 
 constexpr const char* kCorruptedLength = "Corrupted IFF length.";
+
+// A size the file system reports above this is not believed (a directory
+// reports an absurd one): the buffer then grows as the bytes come.
+constexpr long kLargestSizeGuess = 1L << 30;  // bytes
 
 // Radians to degrees for the rotation of a texture block.
 constexpr float kRadToDeg = 57.295776f;
@@ -30,6 +36,13 @@ enum class Where {
   kTmap,     // a sub-chunk of "TMAP"
   kClip,     // a sub-chunk of "CLIP"
 };
+
+// One tessellator per thread, kept from load to load: making GLU's costs
+// more than tessellating a small object's polygons.
+Tessellator& tessellator() {
+  thread_local Tessellator instance;
+  return instance;
+}
 
 // The state of one load: the current surface, texture layer and clip live
 // as long as the load.
@@ -176,6 +189,12 @@ class Loader {
     }
 
     trace("Reading polygon data...");
+    // A triangle takes 8 bytes in the file: room for the usual mesh at once.
+    const size_t likely = in_.remaining() / 8;
+    object_.triangles.reserve(object_.triangles.size() + likely * 2);
+    object_.triangleToPolygon.reserve(object_.triangleToPolygon.size() + likely * 2);
+    object_.polygonFirstTriangle.reserve(object_.polygonFirstTriangle.size() + likely);
+    object_.polygonTriangleCount.reserve(object_.polygonTriangleCount.size() + likely);
     int skipped = 0;
     int lines = 0;
     uint32_t count = 0;
@@ -204,7 +223,7 @@ class Loader {
         }
         corners.assign(indices.begin(), indices.end());
       } else if (n > 3) {
-        if (!tessellator_.tessellate(object_.points, indices.data(), n, corners)) {
+        if (!tessellator().tessellate(object_.points, indices.data(), n, corners)) {
           ++skipped;
           addPolygon(0, 0);
           continue;
@@ -331,6 +350,7 @@ class Loader {
       }
       ColorMap& map = found->second;
       map.overrides.clear();
+      map.overrides.reserve(in_.remaining() / 20);  // bytes of the smallest entry
       map.hasOverrides = true;
       while (in_.remaining() > 0) {
         const uint32_t point = readPointIndex();
@@ -347,6 +367,7 @@ class Loader {
       map.name = name;
       map.resize(object_.points.size(), Vector2{0.0f, 0.0f});
       map.overrides.clear();
+      map.overrides.reserve(in_.remaining() / 12);  // bytes of the smallest entry
       map.hasOverrides = true;
       while (in_.remaining() > 0) {
         const uint32_t point = readPointIndex();
@@ -594,27 +615,42 @@ class Loader {
   Surface* surface_ = nullptr;              // not owned: the context's
   std::unique_ptr<TextureLayer> layer_;     // owned until its block hands it to the surface
   std::string clipFile_;                    // the current clip's file name
-  Tessellator tessellator_;
 };
 
 // The whole file through the context's search directories, plus a NUL.
 InputStream readFile(const std::string& name, const ImportContext& context) {
   krv::log("Reading file '%s'..", name.c_str());
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
   {
     krv::LogScope scope;
     FILE* file = context.openWithSearch(name, "rb");
     if (file == nullptr) fail("Couldn't open file!!");
-    uint8_t block[1 << 16];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+    // The size the file says it has is only a first guess: the reading below
+    // goes on to the true end (a file may change, a directory reads nothing).
+    size_t capacity = 1 << 16;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+      const long end = std::ftell(file);
+      if (end > 0 && end < kLargestSizeGuess) capacity = size_t(end) + 1;
+    }
+    std::rewind(file);
+    bytes.reset(new uint8_t[capacity + 1]);
+    for (;;) {
+      size += std::fread(bytes.get() + size, 1, capacity - size, file);
+      if (size < capacity) break;
+      std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity * 2 + 1]);
+      std::memcpy(larger.get(), bytes.get(), size);
+      bytes = std::move(larger);
+      capacity *= 2;
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     // A directory opens but does not read.
     if (failed) fail("Couldn't open file!!");
   }
+  bytes[size] = 0;
   krv::log("ok!");
-  return InputStream(bytes.data(), bytes.size());
+  return InputStream(std::move(bytes), size);
 }
 
 }  // namespace
@@ -632,7 +668,12 @@ FormType readObject(InputStream& in, const std::string& fileName, ImportContext&
     const uint32_t type = in.readID4();
     if (type == id4("LWOB")) return FormType::kLWOB;
     if (type != id4("LWO2")) return FormType::kOther;
-    Loader(in, context, object).readForm(formLength);
+    try {
+      Loader(in, context, object).readForm(formLength);
+    } catch (const std::bad_alloc&) {
+      // Counts in a damaged file can ask for more than there is.
+      fail("Not enough memory to read the object.");
+    }
     return FormType::kLWO2;
   } catch (bool) {
     // Nothing of a failed read stays in the context.

@@ -7,6 +7,10 @@
 // Errors (lightwave/Failure.h) log "Error !! ..." and throw false; the
 // surfaces a failed read added to its context are taken back, so nothing
 // half-built stays behind. Unsupported parts are skipped with a warning.
+// Besides the format's own errors, a file is refused for any chunk or
+// sub-chunk longer than what holds it, a field cut by its chunk's end
+// ("Corrupted IFF length."), a point, polygon or tag index past what the
+// file has given so far, and a damaged count that runs out of memory.
 //
 // The reader tessellates polygons of more than three points with GLU's
 // tessellator through the GL entry-point table (render/GL.h); it binds the

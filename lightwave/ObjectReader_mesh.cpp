@@ -3,6 +3,7 @@
 // coordinates from their texture layers.
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/Matrix44.h"
 #include "lightwave/Failure.h"
@@ -83,16 +84,32 @@ const Surface* surfaceOf(const Triangle& triangle, const ObjectData& object, con
   return context.surfaces[size_t(index)].surface.get();
 }
 
-}  // namespace
-
-Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, uint32_t polygon,
-                           uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+// RotY(rotation y) . RotX(rotation x) . RotZ(rotation z) of a layer.
+Matrix44 layerRotation(const TextureLayer& layer) {
   Matrix44 ry, rx, rz;
   ry.rotationY(layer.rotation.y);
   rx.rotationX(layer.rotation.x);
   rz.rotationZ(layer.rotation.z);
-  const Matrix44 r = ry * rx * rz;
-  const Vector3 p = r.transformDirection(point - layer.centre);
+  return ry * rx * rz;
+}
+
+// The UV map of a UV-projected layer; the load fails without one.
+const UVMap& uvMapOf(const TextureLayer& layer, const ObjectData& object) {
+  if (layer.uvMapName.empty()) fail("VMAP name is empty !!");
+  const auto found = object.uvMaps.find(layer.uvMapName);
+  if (found == object.uvMaps.end()) fail("Unknown VMAP : '%s' !", layer.uvMapName.c_str());
+  return found->second;
+}
+
+// Texture coordinates with the layer's rotation already made and, for a UV
+// projection, its map found.
+Vector2 mapCorner(const TextureLayer& layer, const Matrix44& rotation, const UVMap* uvMap, uint32_t polygon,
+                  uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+  if (layer.projection == kProjectionUV) {
+    const Vector2 uv = uvMap->lookup(polygon, pointIndex, Vector2{0.0f, 0.0f});
+    return {uv.u, 1.0f - uv.v};
+  }
+  const Vector3 p = rotation.transformDirection(point - layer.centre);
 
   switch (layer.projection) {
     case kProjectionPlanar: return planar(p, layer.size, layer.axis);
@@ -122,15 +139,50 @@ Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, 
       const float t = tile(0.5f - lat / kPi, layer.heightTiling);
       return {s, t};
     }
-    case kProjectionUV: {
-      if (layer.uvMapName.empty()) fail("VMAP name is empty !!");
-      const auto found = object.uvMaps.find(layer.uvMapName);
-      if (found == object.uvMaps.end()) fail("Unknown VMAP : '%s' !", layer.uvMapName.c_str());
-      const Vector2 uv = found->second.lookup(polygon, pointIndex, Vector2{0.0f, 0.0f});
-      return {uv.u, 1.0f - uv.v};
-    }
     default: fail("Unknown mapping type!!");
   }
+}
+
+// Fills a channel from one value per corner, keeping each distinct value
+// once in order of first use (as RobustMesh's own filling does, with a hash
+// table instead of a tree: the reader makes thousands of corners per file).
+template <class T>
+void fillChannel(krv::MeshChannel<T>& channel, const std::vector<T>& corners) {
+  channel.clear();
+  channel.triangles.resize(corners.size());
+  size_t slots = 16;
+  while (slots < corners.size() * 2) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  for (size_t i = 0; i < corners.size(); ++i) {
+    T value = corners[i];
+    uint32_t bits[sizeof(T) / 4];
+    std::memcpy(bits, &value, sizeof(T));
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t b : bits) hash = (hash ^ b) * 1099511628211ull;
+    size_t slot = size_t(hash ^ (hash >> 29)) & (slots - 1);
+    for (;;) {
+      const int32_t at = table[slot];
+      if (at < 0) {
+        table[slot] = int32_t(channel.values.size());
+        channel.triangles[i] = int32_t(channel.values.size());
+        channel.values.push_back(value);
+        break;
+      }
+      if (std::memcmp(&channel.values[size_t(at)], &value, sizeof(T)) == 0) {
+        channel.triangles[i] = at;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+}
+
+}  // namespace
+
+Vector2 textureCoordinates(const TextureLayer& layer, const ObjectData& object, uint32_t polygon,
+                           uint32_t pointIndex, const Vector3& point, const Vector3& normal) {
+  const UVMap* uvMap = layer.projection == kProjectionUV ? &uvMapOf(layer, object) : nullptr;
+  return mapCorner(layer, layerRotation(layer), uvMap, polygon, pointIndex, point, normal);
 }
 
 std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const ImportContext& context) {
@@ -152,6 +204,22 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
   constexpr uint32_t kChannels = krv::RobustMesh::kMaxTexCoordChannels;
   std::vector<Vector2> channels[kChannels];
   uint32_t channelCount = 0;
+  // The vertex colour map of the last surface met.
+  const Surface* colourSurface = nullptr;
+  const ColorMap* colourMap = nullptr;
+  // Per layer met: its rotation, made once, and for the projections that
+  // depend on the point alone each point's coordinates once computed.
+  struct LayerCache {
+    Matrix44 rotation;
+    const UVMap* uvMap = nullptr;  // not owned: the object's, for a UV projection
+    bool byPoint = false;
+    std::vector<Vector2> perPoint;
+    std::vector<uint8_t> known;  // booleans, per point
+  };
+  std::unordered_map<const TextureLayer*, LayerCache> cacheOf;
+  // The layers of the triangle before (neighbours mostly share a surface).
+  const TextureLayer* lastLayer[2] = {nullptr, nullptr};
+  LayerCache* lastCache[2] = {nullptr, nullptr};
 
   for (size_t i = 0; i < triangleCount; ++i) {
     const Triangle& triangle = object.triangles[i];
@@ -159,33 +227,83 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     if (surface == nullptr) continue;
     const uint32_t polygon = uint32_t(object.triangleToPolygon[i]);
 
-    if (!surface->vertexColourMapName.empty()) {
-      const auto found = object.colourMaps.find(surface->vertexColourMapName);
-      if (found != object.colourMaps.end()) {
+    if (surface != colourSurface) {
+      colourSurface = surface;
+      colourMap = nullptr;
+      if (!surface->vertexColourMapName.empty()) {
+        const auto found = object.colourMaps.find(surface->vertexColourMapName);
+        if (found != object.colourMaps.end()) colourMap = &found->second;
+      }
+    }
+    if (colourMap != nullptr) {
+      {
         for (int k = 0; k < 3; ++k) {
-          const Vector4 c = found->second.lookup(polygon, uint32_t(triangle.points[k]), Vector4{1, 1, 1, 1});
+          const Vector4 c = colourMap->lookup(polygon, uint32_t(triangle.points[k]), Vector4{1, 1, 1, 1});
           colours[i * 3 + size_t(k)] = packColour(colourByte(c.x), colourByte(c.y), colourByte(c.z), colourByte(c.w));
         }
       }
     }
 
     const TextureLayer* layers[2] = {nullptr, nullptr};
+    LayerCache* caches[2] = {nullptr, nullptr};
     uint32_t n = 0;
     if (!surface->colourLayers.empty()) layers[n++] = surface->colourLayers[0].get();
     if (!surface->diffuseLayers.empty()) layers[n++] = surface->diffuseLayers[0].get();
     else if (surface->colourLayers.size() > 1) layers[n++] = surface->colourLayers[1].get();
     if (n == 0) continue;
 
-    const Vector3 p[3] = {object.points[size_t(triangle.points[0])], object.points[size_t(triangle.points[1])],
-                          object.points[size_t(triangle.points[2])]};
-    const Vector3 e1 = p[1] - p[0];
-    const Vector3 e2 = p[2] - p[0];
-    const Vector3 normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    // The face normal (P1 - P0) x (P2 - P0), made when a corner needs it.
+    bool haveNormal = false;
+    Vector3 normal;
+    auto faceNormal = [&]() -> const Vector3& {
+      if (!haveNormal) {
+        const Vector3& p0 = object.points[size_t(triangle.points[0])];
+        const Vector3 e1 = object.points[size_t(triangle.points[1])] - p0;
+        const Vector3 e2 = object.points[size_t(triangle.points[2])] - p0;
+        normal = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        haveNormal = true;
+      }
+      return normal;
+    };
+    for (uint32_t c = 0; c < n; ++c) {
+      if (layers[c] == lastLayer[c]) {
+        caches[c] = lastCache[c];
+        continue;
+      }
+      auto [it, added] = cacheOf.try_emplace(layers[c]);
+      LayerCache& cache = it->second;
+      if (added) {
+        cache.rotation = layerRotation(*layers[c]);
+        if (layers[c]->projection == kProjectionUV) cache.uvMap = &uvMapOf(*layers[c], object);
+        cache.byPoint = layers[c]->projection == kProjectionPlanar ||
+                        layers[c]->projection == kProjectionCylindrical ||
+                        layers[c]->projection == kProjectionSpherical;
+        if (cache.byPoint) {
+          cache.perPoint.resize(object.points.size());
+          cache.known.assign(object.points.size(), 0);
+        }
+      }
+      caches[c] = &cache;
+      lastLayer[c] = layers[c];
+      lastCache[c] = &cache;
+    }
     for (uint32_t c = 0; c < n; ++c) {
       if (channels[c].empty()) channels[c].assign(triangleCount * 3, Vector2{0.0f, 0.0f});
+      LayerCache& cache = *caches[c];
       for (int k = 0; k < 3; ++k) {
-        channels[c][i * 3 + size_t(k)] =
-            textureCoordinates(*layers[c], object, polygon, uint32_t(triangle.points[k]), p[k], normal);
+        const uint32_t point = uint32_t(triangle.points[k]);
+        Vector2& out = channels[c][i * 3 + size_t(k)];
+        if (cache.byPoint && cache.known[point]) {
+          out = cache.perPoint[point];
+          continue;
+        }
+        const Vector3& at = object.points[point];
+        out = mapCorner(*layers[c], cache.rotation, cache.uvMap, polygon, point, at,
+                        layers[c]->projection == kProjectionCubic ? faceNormal() : Vector3{});
+        if (cache.byPoint) {
+          cache.perPoint[point] = out;
+          cache.known[point] = 1;
+        }
       }
     }
     channelCount = std::max(channelCount, n);
@@ -193,8 +311,9 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
 
   auto mesh = std::make_unique<krv::RobustMesh>();
   mesh->setPositions(object.points, std::move(indices), std::move(slots), uint32_t(object.tagEntries.size()));
-  mesh->setCornerColours(colours);
-  for (uint32_t c = 0; c < channelCount; ++c) mesh->setCornerTexCoords(c, channels[c]);
+  fillChannel(mesh->colours, colours);
+  for (uint32_t c = 0; c < channelCount; ++c) fillChannel(mesh->texCoords[c], channels[c]);
+  mesh->texCoordChannelCount = channelCount;
   return mesh;
 }
 

@@ -5,6 +5,11 @@
 // one polygon work). The tessellator emits independent triangles only; an
 // outline that needs a new vertex (self-intersecting) fails, as does any
 // tessellator error.
+//
+// Note: a strictly convex polygon of one contour (the usual quad) is cut
+// into a fan from its first point without GLU: the same number of triangles
+// with the same winding, at a fraction of the cost. Only the choice of
+// diagonals may differ from GLU's.
 
 #include <cstdint>
 #include <vector>
@@ -31,8 +36,16 @@ class Tessellator {
   // Whether GLU's tessellator can be used (the entry points are bound).
   static bool available();
 
+  // Whether convex polygons take the fan (on by default); tests turn it off
+  // to compare with GLU.
+  void setConvexFan(bool on) { convexFan_ = on; }
+
  private:
+  bool tessellateWithGLU(const std::vector<Vector3>& points, const uint32_t* indices, uint32_t count,
+                         std::vector<int32_t>& triangles);
+
   GLUtesselator* tess_ = nullptr;  // owned, made at the first polygon
+  bool convexFan_ = true;
 };
 
 }  // namespace LW

@@ -513,6 +513,8 @@ TEST(LwoMeshPrimitive, FormTypes) {
   EXPECT_EQ(log.lastError(), "This is not LWO file.");
   EXPECT_EQ(LW::loadRobustMesh(other), nullptr);
   LW::setCurrentContext(nullptr);
+  EXPECT_THROW(LW::loadMeshPrimitive(lwob), bool);
+  EXPECT_EQ(log.lastError(), "No import context for '" + lwob + "'.");
 }
 
 TEST(LwoMeshPrimitive, ReadingLogsTheFileAndIndents) {

@@ -9,6 +9,7 @@
 
 #include "content/LwoWriter.h"
 #include "content/Objects.h"
+#include "lightwave/Tessellator.h"
 #include "tests/lightwave/LwoTestSupport.h"
 
 namespace {
@@ -122,6 +123,62 @@ TEST(LwoFixtures, ABridgedPolygonNeedsANewVertexAndIsSkipped) {
   ASSERT_FALSE(o.failed) << o.error;
   EXPECT_EQ(o.object.skippedPolygons, 1);
   EXPECT_EQ(o.mesh->triangleCount(), 0u);
+}
+
+// The vector area of a closed outline (Newell), which any triangulation of
+// it with the outline's winding adds up to, whatever its diagonals.
+Vector3 outlineArea(const std::vector<Vector3>& p, const std::vector<uint32_t>& outline) {
+  Vector3 n;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Vector3& a = p[outline[i]];
+    const Vector3& b = p[outline[(i + 1) % outline.size()]];
+    n += Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x} * 0.5f;
+  }
+  return n;
+}
+
+Vector3 trianglesArea(const std::vector<Vector3>& p, const std::vector<int32_t>& t) {
+  Vector3 n;
+  for (size_t i = 0; i + 2 < t.size(); i += 3) {
+    const Vector3 a = p[size_t(t[i])], b = p[size_t(t[i + 1])], c = p[size_t(t[i + 2])];
+    const Vector3 u = b - a, v = c - a;
+    n += Vector3{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x} * 0.5f;
+  }
+  return n;
+}
+
+TEST(LwoFixtures, ConvexFansAndGLUCoverPolygonsAlike) {
+  const std::vector<fs::path> files = fixtureObjects();
+  if (files.empty()) GTEST_SKIP() << "no LightWave fixtures under " << KRV_FIXTURES_DIR << "/lightwave";
+  size_t compared = 0;
+  for (const fs::path& path : files) {
+    const std::vector<uint8_t> bytes = readAll(path.string());
+    Counted counted;
+    std::string why;
+    if (!countObject(bytes, counted, why) || counted.formType != "LWO2" || counted.layers > 1) continue;
+    Outcome o = readBytes(bytes, path.filename().string());
+    ASSERT_FALSE(o.failed) << path << ": " << o.error;
+    const std::vector<Vector3>& points = o.object.points;
+    LW::Tessellator fan, glu;
+    glu.setConvexFan(false);
+    for (const auto& face : counted.faces) {
+      if (face.size() < 4) continue;
+      std::vector<int32_t> a, b;
+      const bool fanOk = fan.tessellate(points, face.data(), uint32_t(face.size()), a);
+      const bool gluOk = glu.tessellate(points, face.data(), uint32_t(face.size()), b);
+      ASSERT_EQ(fanOk, gluOk) << path;
+      if (!fanOk) continue;
+      ASSERT_EQ(a.size(), b.size()) << path;
+      const Vector3 outline = outlineArea(points, face);
+      const float scale = std::max(1e-6f, outline.length());
+      for (const std::vector<int32_t>* t : {&a, &b}) {
+        const Vector3 d = trianglesArea(points, *t) - outline;
+        EXPECT_LT(d.length(), 1e-3f * scale) << path;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100u);
 }
 
 // --- Our own objects --------------------------------------------------------------------
