@@ -171,7 +171,7 @@ persistent* readLinkedObject(persistent_store& store) {
 
 // --- Complete records ---------------------------------------------------------------
 
-void writeRecord(const persistent& object, persistent_store& store) {
+void writeRecordHead(const persistent& object, persistent_store& store) {
   const dynamic::abstract_factory* f = dynamic::findFactory(typeid(object));
   if (!f) {
     krv::log("persistent: class %s has no factory and cannot be stored",
@@ -182,13 +182,16 @@ void writeRecord(const persistent& object, persistent_store& store) {
   store.writeString(f->className());
   store.writeU16(object.version());
   store.registerWritten(&object);
+}
+
+void writeRecord(const persistent& object, persistent_store& store) {
+  writeRecordHead(object, store);
   // serialize both reads and writes, hence not const; writing leaves the
   // object unchanged.
   const_cast<persistent&>(object).serialize(store, true);
 }
 
-persistent* readRecord(persistent_store& store) {
-  DepthGuard nesting(store);
+persistent* readRecordHead(persistent_store& store, uint32_t& index) {
   const std::string name = store.readString();
   if (name.empty()) {
     krv::log("persistent: record without class name");
@@ -200,20 +203,31 @@ persistent* readRecord(persistent_store& store) {
     throw persistent::no_such_class;
   }
   // Registered before its fields, so references from inside them resolve.
-  const uint32_t index = store.registerRead(object.get());
+  index = store.registerRead(object.get());
   try {
-    uint16_t version = 0;
     uint8_t bytes[2];
     if (store.read(bytes, 1, 2) != 2) {
       krv::log("persistent: \"%s\" has no version", name.c_str());
       throw store.readFailure();
     }
-    version = uint16_t(bytes[0] | (bytes[1] << 8));
+    const uint16_t version = uint16_t(bytes[0] | (bytes[1] << 8));
     if (version != object->version()) {
       krv::log("persistent: \"%s\" has version %u, expected %u", name.c_str(), version,
                object->version());
       throw persistent::bad_version;
     }
+  } catch (...) {
+    store.forgetRead(index);
+    throw;
+  }
+  return object.release();
+}
+
+persistent* readRecord(persistent_store& store) {
+  DepthGuard nesting(store);
+  uint32_t index = 0;
+  std::unique_ptr<persistent> object(readRecordHead(store, index));
+  try {
     object->serialize(store, false);
   } catch (...) {
     store.forgetRead(index);

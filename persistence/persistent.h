@@ -234,7 +234,8 @@ class persistent_store {
 
   // --- Limits against hostile streams ----------------------------------------
   // Records may nest this deep (each object reference that brings in a new
-  // object is one level; a chain of siblings nests one level per sibling).
+  // object is one level). Scene nodes read a chain of younger siblings at the
+  // level of the eldest, so only the true depth of a tree counts.
   int maxDepth = 2000;
   // No single array, string or byte run read may pass this many bytes.
   uint64_t maxArrayBytes = uint64_t(512) << 20;  // bytes
@@ -261,6 +262,16 @@ void writeRecord(const persistent& object, persistent_store& store);
 // Reads a complete record and returns the new object (owned by the caller).
 // Never returns null: a failure throws and frees what it created.
 persistent* readRecord(persistent_store& store);
+
+// The two halves of a record, for a reader or writer that walks a chain of
+// records nested in each other without nesting its own calls (scene node
+// siblings). The head is the class name and version; the object is
+// registered when its head is written or read. readRecordHead creates the
+// object and checks its version, but reads none of its fields: the caller
+// owns the result and calls its serialize. On a failure of that serialize
+// the caller must forgetRead(index) as readRecord does.
+void writeRecordHead(const persistent& object, persistent_store& store);
+persistent* readRecordHead(persistent_store& store, uint32_t& index);
 
 // readRecord that requires class T (else `no_such_class`, the object freed).
 template <class T> T* readRecordAs(persistent_store& store);

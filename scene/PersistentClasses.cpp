@@ -9,6 +9,7 @@
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/SkinNode.h"
 #include "scene/Surface.h"
 #include "scene/TransformNode.h"
 
@@ -23,6 +24,7 @@ void registerPersistentClasses() {
   static dynamic::factory<LightNode> lightNode("class LightNode");
   static dynamic::factory<CameraNode> cameraNode("class CameraNode");
   static dynamic::factory<BoneNode> boneNode("class BoneNode");
+  static dynamic::factory<SkinNode> skinNode("class SkinNode");
   static dynamic::factory<ConstantKeyframeHandler> constantKeyframes("class ConstantKeyframeHandler");
   static dynamic::factory<LW6KeyframeHandler> lw6Keyframes("class LW6KeyframeHandler");
   static dynamic::factory<RotationControler> rotation("struct TransformNode::RotationControler");

@@ -1,6 +1,9 @@
 // Scene nodes: links, attach and detach, the update walk, the common record.
 #include "scene/SceneNode.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/Log.h"
 #include "persistence/dynamic_factory.h"
 #include "scene/Scene.h"
@@ -106,13 +109,24 @@ void SceneNode::updateNode(float time, const Matrix44& parentWorld) {
 
 // --- Record ---------------------------------------------------------------------------
 
+// The record of a node holds, after its first child, its next sibling as a
+// complete record, and the parent link, offset matrix and fields of the
+// derived class come after that sibling's record. A chain of n siblings is
+// thus n records nested in each other. Writing and reading walk such a chain
+// in a loop: first the heads of every younger sibling in turn (class name,
+// version, scene link, first child with its subtree), then their tails
+// (parent link, matrix, the derived fields) from the youngest back, each
+// through the sibling's own serialize in tail-only mode. The stack does not
+// grow with the chain, and the nesting cap of the store counts only the true
+// depth of the tree. The bytes are those of the plain nested records.
 void SceneNode::serialize(persistent_store& store, bool writing) {
   persistent::serialize(store, writing);
-  if (writing) {
+  if (tailOnly_) {
+    tailOnly_ = false;
+  } else if (writing) {
     writeLink(store, scene_);
     writeOwned(store, firstChild_);
-    writeOwned(store, nextSibling_);
-    writeLink(store, parent_);
+    writeSiblingChain(store);
   } else {
     // A node read from a stream is new: it holds no links yet and is
     // registered nowhere, so the fields are set directly. Each owned link is
@@ -123,7 +137,11 @@ void SceneNode::serialize(persistent_store& store, bool writing) {
       krv::log("SceneNode: a child read does not name its parent");
       throw persistent::corrupt;
     }
-    nextSibling_ = readOwned<SceneNode>(store);
+    readSiblingChain(store);
+  }
+  if (writing) {
+    writeLink(store, parent_);
+  } else {
     parent_ = readLink<SceneNode>(store);
     // The links that can be wrong are the non-owning ones; owning links
     // cannot form a cycle (each is a new object). A parent link must agree
@@ -134,6 +152,64 @@ void SceneNode::serialize(persistent_store& store, bool writing) {
     }
   }
   store.transfer(writing, offsetMatrix);
+}
+
+void SceneNode::writeSiblingChain(persistent_store& store) const {
+  std::vector<SceneNode*> heads;
+  SceneNode* sibling = nextSibling_;
+  for (; sibling; sibling = sibling->nextSibling_) {
+    // A sibling written before cannot be owned here: writeOwned marks the
+    // store failed and refers to it, and the chain ends there.
+    if (store.writtenIndex(sibling) >= 0) break;
+    store.writeByte(kTagNewRecord);
+    writeRecordHead(*sibling, store);
+    writeLink(store, sibling->scene_);
+    writeOwned(store, sibling->firstChild_);
+    heads.push_back(sibling);
+  }
+  writeOwned(store, sibling);
+  for (auto it = heads.rbegin(); it != heads.rend(); ++it) {
+    (*it)->tailOnly_ = true;
+    (*it)->serialize(store, true);
+  }
+}
+
+void SceneNode::readSiblingChain(persistent_store& store) {
+  // Each head read is linked in at once, so a failure frees the chain read
+  // so far with this node; the caller's readRecord forgets the registrations.
+  std::vector<SceneNode*> heads;
+  SceneNode* last = this;
+  for (;;) {
+    const uint8_t tag = store.readByte();
+    if (tag == kTagNull) break;
+    if (tag != kTagNewRecord) {
+      krv::log(tag == kTagIndexed ? "persistent: an owning link refers to an object read before"
+                                  : "persistent: bad object reference tag");
+      throw persistent::corrupt;
+    }
+    uint32_t index = 0;
+    std::unique_ptr<persistent> object(readRecordHead(store, index));
+    auto* sibling = dynamic_cast<SceneNode*>(object.get());
+    if (!sibling) {
+      store.forgetRead(index);
+      krv::log("SceneNode: a sibling read is not a node");
+      throw persistent::no_such_class;
+    }
+    object.release();
+    last->nextSibling_ = sibling;
+    last = sibling;
+    sibling->scene_ = readLink<Scene>(store);
+    sibling->firstChild_ = readOwned<SceneNode>(store);
+    if (sibling->firstChild_ && sibling->firstChild_->parent_ != sibling) {
+      krv::log("SceneNode: a child read does not name its parent");
+      throw persistent::corrupt;
+    }
+    heads.push_back(sibling);
+  }
+  for (auto it = heads.rbegin(); it != heads.rend(); ++it) {
+    (*it)->tailOnly_ = true;
+    (*it)->serialize(store, false);
+  }
 }
 
 void RenderableNode::serialize(persistent_store& store, bool writing) {

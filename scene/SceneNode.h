@@ -105,8 +105,20 @@ class SceneNode : public persistent {
   SceneNode* nextSibling_ = nullptr;  // owned, with its younger siblings
 
  private:
+  // Object reference tags of the record (see scene/persistent.h).
+  static constexpr uint8_t kTagNull = 0;
+  static constexpr uint8_t kTagNewRecord = 1;
+  static constexpr uint8_t kTagIndexed = 2;
+
   // The update of this node alone: matrices, bounds, then its children.
   void updateNode(float time, const Matrix44& parentWorld);
+  // The younger siblings' records, walked in a loop (see SceneNode.cpp).
+  void writeSiblingChain(persistent_store& store) const;
+  void readSiblingChain(persistent_store& store);
+
+  // Set while the next serialize is to transfer only what follows the
+  // sibling link: the head was done by the sibling chain walk.
+  bool tailOnly_ = false;
 };
 
 // A node that queues geometry for drawing when the render traversal finds it

@@ -12,6 +12,7 @@
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/SkinNode.h"
 #include "scene/Surface.h"
 #include "scene/TransformNode.h"
 
@@ -24,7 +25,8 @@ extern const std::type_info* const kSceneFileClasses[];
 const std::type_info* const kSceneFileClasses[] = {
     &typeid(TransformNode),           &typeid(ShapeNode),
     &typeid(LightNode),               &typeid(CameraNode),
-    &typeid(BoneNode),                &typeid(ConstantKeyframeHandler),
+    &typeid(BoneNode),                &typeid(SkinNode),
+    &typeid(ConstantKeyframeHandler),
     &typeid(LW6KeyframeHandler),      &typeid(RotationControler),
     &typeid(QuaternionRotationControler), &typeid(EulerAnglesRotationControler),
     &typeid(Surface),                 &typeid(Mat_LW),

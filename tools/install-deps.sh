@@ -13,8 +13,9 @@ KRV_PACKAGES=(
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xfonts-base
-  # benchmarks only: a reference vertex-cache optimiser to compare against
-  libmeshoptimizer-dev
+  # benchmarks only: a reference vertex-cache optimiser and a reference
+  # LightWave importer to compare against
+  libmeshoptimizer-dev libassimp-dev
 )
 
 krv_install_deps() {

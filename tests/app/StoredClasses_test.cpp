@@ -35,6 +35,7 @@ const char* const kStoredClassNames[] = {
     "class LightNode",
     "class CameraNode",
     "class BoneNode",
+    "class SkinNode",
     "class ConstantKeyframeHandler",
     "class LW6KeyframeHandler",
     "struct TransformNode::RotationControler",

@@ -4,7 +4,8 @@
 #   tests/fuzz/run_fuzz.sh [seconds=20] [build dir=build/persist/fuzz] [target=persistent_fuzz]
 # Targets: persistent_fuzz (the object stream reader over the persistence
 # tests' classes), scene_fuzz (scene files with every stored class of the
-# engine). 0 seconds only builds. Exits non-zero when the fuzzer finds a
+# engine), lwo_fuzz (LightWave objects through the object reader into meshes),
+# lws_fuzz (the LightWave scene parser). 0 seconds only builds. Exits non-zero when the fuzzer finds a
 # fault; the input that caused it is left in the build dir as
 # <target>-crash-*, -leak-*, -timeout-* or -oom-* (replay: <build dir>/<target> <file>).
 set -eu
@@ -21,6 +22,10 @@ case $target in
   # the engine accepts (a few hundred bytes of run-length coded BMP) takes
   # seconds to decode and upload under the sanitizers.
   scene_fuzz) max_len=16384 timeout=30 ;;
+  # Room for the larger third-party objects among the seeds.
+  lwo_fuzz) max_len=32768 timeout=10 ;;
+  # Scene text: room for a few items with their motion blocks.
+  lws_fuzz) max_len=16384 timeout=10 ;;
   *) echo "run_fuzz.sh: unknown target $target" >&2; exit 2 ;;
 esac
 

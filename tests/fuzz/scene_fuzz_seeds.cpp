@@ -25,6 +25,7 @@
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
+#include "scene/SkinNode.h"
 #include "scene/Surface.h"
 #include "scene/TransformNode.h"
 #include "tests/fuzz/StubGL.h"
@@ -188,6 +189,7 @@ bool addTextures(Scene& scene, const std::string& pngPath) {
 //     light
 //     camera
 //     shape (the two-quad mesh: Surface "plain", Mat_LW "layered")
+//   and under the second transform a skin of the mesh with two bones
 std::unique_ptr<Scene> everything(const std::string& pngPath) {
   auto scene = std::make_unique<Scene>();
   Scene* s = scene.get();
@@ -237,6 +239,22 @@ std::unique_ptr<Scene> everything(const std::string& pngPath) {
   second->attachTo(root);
   (new CameraNode(s))->attachTo(second);
   (new ShapeNode(s))->attachTo(second);
+  // A skin over the mesh with a bone of each falloff below it.
+  auto* skin = new SkinNode(s);
+  skin->attachTo(second);
+  skin->setSource(static_cast<MeshPrimitive*>(s->primitive(0)));
+  auto* ramp = new BoneNode(s);
+  ramp->skin = skin;
+  ramp->restLength = 1.0f;
+  ramp->limitedRange = 1;
+  ramp->rangeMin = 0.1f;
+  ramp->rangeMax = 2.0f;
+  ramp->attachTo(skin);
+  auto* power = new BoneNode(s);
+  power->skin = skin;
+  power->restLength = 0.5f;
+  power->restAngles = {10, 20, 30};
+  power->attachTo(skin);
   return scene;
 }
 

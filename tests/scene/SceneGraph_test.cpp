@@ -270,14 +270,14 @@ TEST(SceneGraphUpdate, CameraNodeFollowsItsParent) {
 
 TEST(SceneGraphUpdate, BonesReportToTheirSkinAfterItsUpdate) {
   Scene scene;
-  const int32_t source = scene.addPrimitive(std::make_unique<TestPrimitive>());
   auto* root = new TransformNode(&scene);
   scene.setRoot(root);
   auto* bones = new TransformNode(&scene);
   bones->attachTo(root);
   auto* skin = new SkinNode(&scene);
   skin->attachTo(root);  // first child: updated before the bones
-  skin->source = scene.primitive(source);
+  auto mesh = graph_test::cubeMesh({0, 0, 0}, 1.0f, "skin");
+  skin->setSource(mesh.get());
   auto* bone = new BoneNode(&scene);
   bone->skin = skin;
   bone->attachTo(bones);

@@ -1,0 +1,81 @@
+#pragma once
+// One LightWave object as read from its file, before it becomes a mesh:
+// points, triangles tagged by surface, tags, clips and vertex maps.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Vector.h"
+
+namespace LW {
+
+struct Triangle {
+  int32_t points[3];  // point indices, in file order
+  int32_t tag;        // index into ObjectData::tagEntries; 0 until tagged
+};
+
+// One tag of the object's tag list.
+struct TagEntry {
+  int32_t surface = -1;  // index into the context's surface table
+  bool used = false;     // some triangle has this tag as its surface
+};
+
+// A per-point map (UV or colour) with optional per-polygon overrides.
+template <class T>
+class VertexMap {
+ public:
+  std::string name;
+  std::vector<T> perPoint;  // one per point
+  bool hasOverrides = false;
+  // (polygon index, point index) to value, for corners that differ from the
+  // point's value.
+  std::unordered_map<uint64_t, T> overrides;
+
+  static uint64_t key(uint32_t polygon, uint32_t point) { return (uint64_t(polygon) << 32) | point; }
+  // The override of (polygon, point) when there is one, else the point's
+  // value; `fallback` for a point past the map.
+  T lookup(uint32_t polygon, uint32_t point, const T& fallback) const {
+    if (hasOverrides) {
+      const auto it = overrides.find(key(polygon, point));
+      if (it != overrides.end()) return it->second;
+    }
+    return point < perPoint.size() ? perPoint[point] : fallback;
+  }
+  // Grows or shrinks to `points` values, new ones `fill`.
+  void resize(size_t points, const T& fill) { perPoint.resize(points, fill); }
+};
+
+using UVMap = VertexMap<Vector2>;     // default (0, 0)
+using ColorMap = VertexMap<Vector4>;  // default (1, 1, 1, 1); "RGB " maps have alpha 1
+
+struct ObjectData {
+  std::string name;  // the file name as passed
+  std::vector<Vector3> points;
+  std::vector<Triangle> triangles;
+  std::vector<TagEntry> tagEntries;
+  std::map<uint32_t, std::string> clips;  // clip index to image file name
+  std::map<std::string, UVMap> uvMaps;
+  std::map<std::string, ColorMap> colourMaps;
+  // Per polygon (numbered over all polygon chunks of the file, counting
+  // every polygon read), its first triangle and triangle count; count 0 for
+  // a polygon that gave no triangle.
+  std::vector<int32_t> polygonFirstTriangle;
+  std::vector<int32_t> polygonTriangleCount;
+  std::vector<int32_t> triangleToPolygon;  // per triangle
+  std::vector<std::string> tags;
+  int layerCount = 0;
+
+  // Polygon indices inside the last polygon chunk start here (tags and
+  // discontinuous maps refer to the polygons of the chunk before them).
+  uint32_t lastPolygonChunkBase = 0;
+  uint32_t lastPolygonChunkCount = 0;
+
+  // What the polygon chunks skipped, for the warnings.
+  int skippedPolygons = 0;
+  int skippedLines = 0;
+};
+
+}  // namespace LW

@@ -1,0 +1,7 @@
+#include "lightwave/Surface.h"
+
+namespace LW {
+
+Surface::~Surface() = default;
+
+}  // namespace LW

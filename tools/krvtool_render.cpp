@@ -1,0 +1,152 @@
+// krvtool render: one 800x600 frame of a scene, written as a picture.
+#include <FreeImage.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render/GL.h"
+#include "scene/Scene.h"
+#include "tools/krvtool.h"
+
+namespace krvtool {
+
+namespace {
+
+const char* kRenderUsage =
+    "usage: krvtool render FILE --time T [--camera N] -o out.png [--search DIR]... [-v]\n"
+    "\n"
+    "Renders one 800x600 frame of a scene file (.krv), a LightWave scene (.lws)\n"
+    "or a LightWave object (.lwo) at time T (seconds) through camera N (0 unless\n"
+    "given) on headless OpenGL and writes it as a picture (its format from its\n"
+    "extension). An object is framed by a camera and a light of its own. Objects\n"
+    "and pictures are searched for in each DIR, then in the file's own folder.\n"
+    "-v prints the engine's log on standard error.\n";
+
+bool parseFloat(const std::string& text, float& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtof(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+bool parseIndex(const std::string& text, int& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || errno != 0 || value < 0 || value > 1000000) return false;
+  out = int(value);
+  return true;
+}
+
+// Writes the frame buffer (RGBA rows, bottom first, as OpenGL reads them).
+bool writePicture(const std::vector<uint8_t>& rgba, const std::string& path) {
+  FreeImage_Initialise(FALSE);
+  FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
+  if (format == FIF_UNKNOWN) format = FIF_PNG;
+  FIBITMAP* dib = FreeImage_Allocate(kFrameWidth, kFrameHeight, 24);
+  if (!dib) return false;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    // FreeImage keeps rows bottom first too.
+    BYTE* line = FreeImage_GetScanLine(dib, y);
+    const uint8_t* source = &rgba[size_t(y) * kFrameWidth * 4];
+    for (int x = 0; x < kFrameWidth; ++x) {
+      line[3 * x + FI_RGBA_RED] = source[4 * x];
+      line[3 * x + FI_RGBA_GREEN] = source[4 * x + 1];
+      line[3 * x + FI_RGBA_BLUE] = source[4 * x + 2];
+    }
+  }
+  const bool ok = FreeImage_Save(format, dib, path.c_str(), 0) != 0;
+  FreeImage_Unload(dib);
+  return ok;
+}
+
+}  // namespace
+
+int renderCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> files, search;
+  std::string output;
+  float time = 0.0f;
+  bool timeGiven = false, verbose = false;
+  int camera = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kRenderUsage, stdout);
+      return kExitOk;
+    }
+    const bool takesValue = a == "--time" || a == "--camera" || a == "-o" || a == "--search";
+    if (takesValue && i + 1 >= args.size()) {
+      error("render: %s needs a value", a.c_str());
+      return kExitUsage;
+    }
+    if (a == "--time") {
+      if (!parseFloat(args[++i], time)) {
+        error("render: --time takes seconds, not '%s'", args[i].c_str());
+        return kExitUsage;
+      }
+      timeGiven = true;
+    } else if (a == "--camera") {
+      if (!parseIndex(args[++i], camera)) {
+        error("render: --camera takes a camera number, not '%s'", args[i].c_str());
+        return kExitUsage;
+      }
+    } else if (a == "-o") {
+      output = args[++i];
+    } else if (a == "--search") {
+      search.push_back(args[++i]);
+    } else if (a == "-v") {
+      verbose = true;
+    } else if (!a.empty() && a[0] == '-') {
+      error("render: unknown option '%s'", a.c_str());
+      return kExitUsage;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 1 || !timeGiven || output.empty()) {
+    error("render: needs one file, --time and -o");
+    std::fputs(kRenderUsage, stderr);
+    return kExitUsage;
+  }
+
+  keepLog(verbose);
+  Device device;
+  if (!openDevice(device)) return kExitFailure;
+  std::unique_ptr<Scene> scene = loadAnyFile(files[0], search);
+  if (!scene) return kExitFailure;
+  if (size_t(camera) >= scene->cameras().size() || !scene->cameras()[size_t(camera)]) {
+    error("render: %s has %zu cameras; there is no camera %d", files[0].c_str(), scene->cameras().size(), camera);
+    return kExitFailure;
+  }
+
+  // The frame state the show's frame loop starts every frame with.
+  glViewport(0, 0, kFrameWidth, kFrameHeight);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(scene->colourB.x, scene->colourB.y, scene->colourB.z, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  scene->setCamera(camera);
+  scene->animate(time);
+  scene->render();
+  glFinish();
+  std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight * 4);
+  glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  if (const GLenum glError = glGetError(); glError != GL_NO_ERROR)
+    error("render: OpenGL reported error 0x%x while drawing", unsigned(glError));
+  if (!writePicture(pixels, output)) {
+    error("render: cannot write %s", output.c_str());
+    return kExitFailure;
+  }
+  std::printf("wrote %s (%dx%d, time %g s, camera %d)\n", output.c_str(), kFrameWidth, kFrameHeight, time, camera);
+  return kExitOk;
+}
+
+}  // namespace krvtool
