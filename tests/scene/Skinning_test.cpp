@@ -10,17 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "persistence/persistent_memory.h"
 #include "render/MeshPrimitive.h"
 #include "render/RobustMesh.h"
 #include "scene/KeyframeHandler.h"
+#include "scene/PersistentClasses.h"
 #include "scene/RotationController.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/SkinNode.h"
 #include "scene/TransformNode.h"
-#include "persistence/persistent_memory.h"
 
 namespace {
+
+// The records below are read back through the class factory.
+[[maybe_unused]] const bool kStoredClassesRegistered = (registerPersistentClasses(), true);
 
 // A mesh with one small triangle starting at each of `points`.
 std::unique_ptr<MeshPrimitive> markerMesh(const std::vector<Vector3>& points) {
