@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the tests twice: a plain Debug build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build; then a third,
+# ThreadSanitizer build of only the background loader tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/install-deps.sh
@@ -15,6 +16,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 
 status=0
 for variant in debug asan; do
@@ -31,4 +33,14 @@ for variant in debug asan; do
     status=1
   fi
 done
+
+# ThreadSanitizer: the scene loader thread and everything it shares.
+dir=build/tsan
+echo "== tsan build (loader tests)"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKRV_TSAN=ON -DKRV_BENCH=OFF -DKRV_FUZZ=OFF >/dev/null
+ninja -C "$dir" -j"$jobs" scene_loader_test
+echo "== tsan tests"
+if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 -L loader; then
+  status=1
+fi
 exit $status

@@ -14,8 +14,10 @@ std::unique_ptr<Logger>& holder() {
   return sink;
 }
 
-// Points into kSpaces; the end of the text is no indentation.
-const char* indentation = kSpaces + kSpaceCount;
+// Points into kSpaces; the end of the text is no indentation. Each thread
+// nests on its own: a background loader's scopes neither race with nor shift
+// the main thread's lines.
+thread_local const char* indentation = kSpaces + kSpaceCount;
 
 // The composed line: a line feed, the indentation, then the format. The
 // line feed precedes each message rather than ending it.

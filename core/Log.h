@@ -36,6 +36,7 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logv(const char* format, va_list args);
 
 // Deepens or undoes one nesting level (two spaces), within the 33 spaces.
+// The nesting belongs to the calling thread.
 void logIndent();
 void logUnindent();
 

@@ -14,11 +14,14 @@ void TimeLine::schedule(TimeLineEvent* event) {
   // of equal time in the order they were scheduled.
   const Events::iterator it = events_.insert({event->time_, event});
   // With every earlier event fired the cursor sits at the end; an event that
-  // lands after all of them is ahead of the cursor, not behind it.
-  if (cursor_ == events_.end() && std::next(it) == events_.end()) cursor_ = it;
+  // lands after all of them and after the time already reached is ahead of
+  // the cursor. One at or before that time is behind it and waits for the
+  // next rewind, like any event scheduled behind the cursor.
+  if (cursor_ == events_.end() && std::next(it) == events_.end() && event->time_ > reached_) cursor_ = it;
 }
 
 void TimeLine::advance(float showTime) {
+  if (showTime > reached_) reached_ = showTime;
   while (cursor_ != events_.end() && cursor_->first <= showTime) {
     TimeLineEvent* event = cursor_->second;
     event->fire(showTime);

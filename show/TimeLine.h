@@ -3,6 +3,7 @@
 // once when the show clock reaches it.
 
 #include <cstddef>
+#include <limits>
 #include <map>
 
 namespace krv {
@@ -44,7 +45,10 @@ class TimeLine {
   // after every event of equal time.
   void schedule(TimeLineEvent* event);
   // Moves the cursor to the earliest event.
-  void rewind() { cursor_ = events_.begin(); }
+  void rewind() {
+    cursor_ = events_.begin();
+    reached_ = -std::numeric_limits<float>::infinity();
+  }
   // Fires, in order, every event from the cursor whose time is not after
   // `showTime`, destroying each after it fires.
   void advance(float showTime);
@@ -61,6 +65,8 @@ class TimeLine {
   Events events_;              // owned events
   Events::iterator cursor_;    // the next event to fire
   float baseTime_ = 0.0f;      // seconds
+  // The time the cursor has passed since the last rewind: the latest advance.
+  float reached_ = -std::numeric_limits<float>::infinity();  // seconds
 };
 
 // The process-wide timeline, alive before the program's entry runs.

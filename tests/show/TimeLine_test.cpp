@@ -73,15 +73,36 @@ TEST(TimeLine, EventBehindTheCursorWaitsForTheNextRewind) {
   EXPECT_EQ(journal, (std::vector<std::string>{"first@5.000000", "late@6.000000"}));
 }
 
-TEST(TimeLine, EventScheduledAfterEverythingFiredIsStillAhead) {
-  krv::TimeLine line;
-  std::vector<std::string> journal;
-  new RecordingEvent(line, 1.0f, "a", journal);
-  line.rewind();
-  line.advance(2.0f);
-  new RecordingEvent(line, 3.0f, "b", journal);
-  line.advance(3.0f);
-  EXPECT_EQ(journal, (std::vector<std::string>{"a@2.000000", "b@3.000000"}));
+// Once every event has fired the cursor sits at the end: an event scheduled
+// then is ahead of it when its time lies after the latest advance, and behind
+// it (waiting for the next rewind) when the advance has already passed it.
+TEST(TimeLine, EventScheduledAfterEverythingFiredFiresOnlyWhenItIsAhead) {
+  struct Case {
+    float lateTime;      // seconds
+    bool firesBeforeRewind;
+  };
+  const Case cases[] = {{7.0f, true}, {2.0f, false}, {5.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lateTime);
+    krv::TimeLine line;
+    std::vector<std::string> journal;
+    new RecordingEvent(line, 1.0f, "a", journal);
+    line.rewind();
+    line.advance(5.0f);
+    new RecordingEvent(line, c.lateTime, "late", journal);
+    line.advance(6.0f);
+    line.advance(7.0f);
+    const std::vector<std::string> fired{"a@5.000000", "late@" + std::to_string(c.firesBeforeRewind ? 7.0f : 6.0f)};
+    if (c.firesBeforeRewind) {
+      EXPECT_EQ(journal, fired);
+    } else {
+      EXPECT_EQ(journal, (std::vector<std::string>{"a@5.000000"}));
+      line.rewind();
+      line.advance(6.0f);
+      EXPECT_EQ(journal, fired);
+    }
+    EXPECT_EQ(line.pending(), 0u);
+  }
 }
 
 TEST(TimeLine, FiredEventsAreDestroyedAndClearDestroysTheRest) {
