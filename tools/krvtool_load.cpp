@@ -10,6 +10,7 @@
 #include "lightwave/ImportContext.h"
 #include "lightwave/LwsConvert.h"
 #include "lightwave/ObjectReader.h"
+#include "platform/Paths.h"
 #include "render/GLBinding.h"
 #include "render/LensFlare.h"
 #include "render/MeshPrimitive.h"
@@ -92,16 +93,16 @@ bool openDevice(Device& d) {
 }
 
 std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const size_t nameStart = path.size() - platform::fileNamePart(path).size();
+  if (nameStart == 0) return ".";
+  return nameStart == 1 ? "/" : path.substr(0, nameStart - 1);
 }
 
 std::string extensionOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot);
+  const std::string_view name = platform::fileNamePart(path);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  std::string ext(name.substr(dot));
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return ext;
 }

@@ -236,8 +236,6 @@ TEST(Skinning, TheDeformedMeshCopiesTheSourcePieces) {
 }
 
 TEST(Skinning, SkinsAndTheirBonesRoundTripThroughTheSceneRecord) {
-  // Run alone (as ctest runs it), nothing else has registered the stored classes.
-  registerPersistentClasses();
   const Vector3 p(0, 0, 1), q(1.5f, 0, 1);
   SkinScene s({p, q});
   BoneNode* a = s.addBone({0, 0, 0}, {10, 20, 30}, 2.0f, {0, 5, 0}, 2.0f);
