@@ -224,6 +224,7 @@ int windroseMain(const EntryHooks& hooks) {
   // Whatever the show still holds goes while its context is current.
   timeLine().clear();
   activeBrushes().clear();
+  releaseShow();
   bitmapStock().clear();
   destroyDevice();
   if (hooks.restoringDisplay) hooks.restoringDisplay();

@@ -9,4 +9,22 @@ namespace krv {
 // show (true) or at once, here (false).
 void buildShow(bool backgroundLoading);
 
+// Frees what the script made for the show's whole life (the brushes'
+// materials) and empties the mesh and scene stocks. Called at shutdown, after
+// the timeline and the active brushes are cleared, while the show's context
+// is still current.
+void releaseShow();
+
+// The show's sections: start times in seconds of show time.
+inline constexpr float kSectionIntro = 0.0f;
+inline constexpr float kSectionShadows = 15.5f;
+inline constexpr float kSectionMosque = 42.5f;
+inline constexpr float kSectionCubes = 75.1f;
+inline constexpr float kSectionMetaballs = 93.6f;
+inline constexpr float kSectionFireworks = 126.6f;
+inline constexpr float kSectionFinale = 166.1f;
+inline constexpr float kSectionEnd = 241.1f;
+// Used only to release the end picture.
+inline constexpr float kSectionClosing = 1241.1f;
+
 }  // namespace krv

@@ -50,4 +50,11 @@ ActiveBrushes& activeBrushes() {
   return list;
 }
 
+std::vector<Brush*> ActiveBrushes::layer(int layer) const {
+  std::vector<Brush*> brushes;
+  if (layer < 0 || layer >= kLayerCount) return brushes;
+  for (const Entry& entry : layers_[layer]) brushes.push_back(entry.brush);
+  return brushes;
+}
+
 }  // namespace krv

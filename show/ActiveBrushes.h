@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <list>
+#include <vector>
 
 namespace krv {
 
@@ -28,6 +29,8 @@ class ActiveBrushes {
   void clear();
 
   size_t size() const;
+  // The brushes of one layer (0..7), in drawing order; empty for another number.
+  std::vector<Brush*> layer(int layer) const;
 
  private:
   struct Entry {

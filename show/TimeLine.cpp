@@ -41,4 +41,10 @@ TimeLine& timeLine() {
   return line;
 }
 
+std::vector<const TimeLineEvent*> TimeLine::pendingEvents() const {
+  std::vector<const TimeLineEvent*> pending;
+  for (auto it = cursor_; it != events_.end(); ++it) pending.push_back(it->second);
+  return pending;
+}
+
 }  // namespace krv

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace krv {
 
@@ -59,6 +60,8 @@ class TimeLine {
   void setBaseTime(float seconds) { baseTime_ = seconds; }
   float baseTime() const { return baseTime_; }
   size_t pending() const { return events_.size(); }
+  // Every event not yet fired, in firing order (tests and tools).
+  std::vector<const TimeLineEvent*> pendingEvents() const;
 
  private:
   using Events = std::multimap<float, TimeLineEvent*>;
