@@ -9,6 +9,7 @@
 #include "app/ShowScript.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
+#include "platform/FrameMemory.h"
 #include "platform/Ini.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -207,6 +208,7 @@ int windroseMain(const EntryHooks& hooks) {
     return kEntryFailed;
   }
 
+  platform::keepFrameMemory();
   showLoadingScreen(hooks);
 
   initSound();

@@ -35,6 +35,11 @@ class ObjectStock {
   }
 
   size_t size() const { return objects_.size(); }
+  // Calls `visit(name, object)` for every object, in name order.
+  template <typename F>
+  void forEach(F&& visit) const {
+    for (const auto& [name, object] : objects_) visit(name, *object);
+  }
   // Destroys everything (process exit, tests).
   void clear() { objects_.clear(); }
 

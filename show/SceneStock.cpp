@@ -105,4 +105,12 @@ SceneStock& sceneStock() {
   return stock;
 }
 
+bool SceneStock::waitForLoads(uint32_t timeout) {
+  bool all = true;
+  forEach([&](const std::string&, SceneStockEntry& entry) {
+    if (!entry.waitLoaded(timeout)) all = false;
+  });
+  return all;
+}
+
 }  // namespace krv

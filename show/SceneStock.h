@@ -82,6 +82,9 @@ class SceneStock : public ObjectStock<SceneStockEntry> {
   // entry is added already done, with a null scene. Returns the stored entry
   // (the earlier one when the name was already present), or null.
   SceneStockEntry* load(const std::string& fileName, bool background);
+  // Waits until every background load has ended, at most `timeout` ms for
+  // each. False when one is still running after its wait.
+  bool waitForLoads(uint32_t timeout);
 };
 
 // The process-wide stock, alive before the program's entry runs.

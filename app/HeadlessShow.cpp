@@ -1,0 +1,94 @@
+#include "app/HeadlessShow.h"
+
+#include <algorithm>
+
+#include "app/FrameLoop.h"
+#include "app/ShowScript.h"
+#include "core/Log.h"
+#include "platform/FrameMemory.h"
+#include "platform/Headless.h"
+#include "render/GL.h"
+#include "render/GLBinding.h"
+#include "render/KV_3Ddevice.h"
+#include "render/RenderSize.h"
+#include "render/RenderStateCache.h"
+#include "scene/PersistentClasses.h"
+#include "show/ActiveBrushes.h"
+#include "show/BitmapStock.h"
+#include "show/SceneStock.h"
+#include "show/TimeLine.h"
+
+namespace krv {
+
+namespace {
+
+constexpr int kWidth = 800;   // pixels
+constexpr int kHeight = 600;  // pixels
+// How long a frame waits for a scene still loading, as a scene brush would.
+constexpr uint32_t kLoadWaitMs = 10000;
+
+}  // namespace
+
+std::unique_ptr<HeadlessShow> HeadlessShow::open(bool backgroundLoading, std::string* error) {
+  if (renderDevice) {
+    if (error) *error = "a device is already open in this process";
+    return nullptr;
+  }
+  std::unique_ptr<HeadlessShow> show(new HeadlessShow);
+  std::string why;
+  show->surface_ = platform::HeadlessSurface::open(kWidth, kHeight, &why);
+  if (!show->surface_) {
+    if (error) *error = "no headless OpenGL: " + why;
+    return nullptr;
+  }
+  try {
+    renderDevice = new KV_3Ddevice(show->surface_->deviceContext());
+  } catch (KV_3Ddevice::EError code) {
+    if (error) *error = "the OpenGL device could not be created (error " + std::to_string(static_cast<int>(code)) + ")";
+    show->surface_.reset();
+    return nullptr;
+  }
+  renderWidth = kWidth;
+  renderHeight = kHeight;
+  registerPersistentClasses();
+  platform::keepFrameMemory();
+  buildShow(backgroundLoading);
+  timeLine().rewind();
+  return show;
+}
+
+HeadlessShow::~HeadlessShow() {
+  timeLine().clear();
+  activeBrushes().clear();
+  releaseShow();
+  bitmapStock().clear();
+  if (renderDevice) {
+    renderDevice->release();
+    delete renderDevice;
+    renderDevice = nullptr;
+  }
+  surface_.reset();
+  resetGLBinding();
+  resetRenderStateCache();
+}
+
+void HeadlessShow::drawFrame(float showTime) {
+  timeLine().advance(showTime);
+  if (!sceneStock().waitForLoads(kLoadWaitMs)) log("Error !! a scene still loads after %u ms\n", kLoadWaitMs);
+  krv::drawFrame(showTime);
+}
+
+std::vector<uint8_t> HeadlessShow::readFrame() const {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  // OpenGL gives the bottom row first.
+  for (int y = 0; y < kHeight / 2; ++y) {
+    uint8_t* top = pixels.data() + static_cast<size_t>(y) * kWidth * 3;
+    uint8_t* bottom = pixels.data() + static_cast<size_t>(kHeight - 1 - y) * kWidth * 3;
+    std::swap_ranges(top, top + kWidth * 3, bottom);
+  }
+  return pixels;
+}
+
+}  // namespace krv

@@ -1,0 +1,47 @@
+#pragma once
+// The show without a display: the engine's device on an off-screen 800x600
+// surface, the script built, and frames drawn at show times chosen by the
+// caller (a test, a benchmark, the capture), not by the clock. Background
+// scene loads are awaited before each frame, so a frame depends only on its
+// show time. Plays no sound. One at a time per process: it owns the
+// process-wide device, stocks and timeline while it lives.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class HeadlessSurface;
+}
+
+namespace krv {
+
+class HeadlessShow {
+ public:
+  // The first show time the script leaves empty: the end picture's section.
+  static constexpr float kEndPictureTime = 241.1f;
+
+  // Opens the surface and the device and builds the show with the
+  // background flag. Null, with the reason in `error`, when no headless
+  // OpenGL or no usable device can be had.
+  static std::unique_ptr<HeadlessShow> open(bool backgroundLoading, std::string* error = nullptr);
+  // Empties the timeline, the brushes and the stocks, then closes the device.
+  ~HeadlessShow();
+  HeadlessShow(const HeadlessShow&) = delete;
+  HeadlessShow& operator=(const HeadlessShow&) = delete;
+
+  // Draws the frame at `showTime` (seconds, not before the previous frame's)
+  // as the frame loop does, after every event up to that time has fired and
+  // every scene load it started has ended.
+  void drawFrame(float showTime);
+  // The frame just drawn, RGB, rows from the top, 800 x 600.
+  std::vector<uint8_t> readFrame() const;
+
+ private:
+  HeadlessShow() = default;
+
+  std::unique_ptr<platform::HeadlessSurface> surface_;  // owned
+};
+
+}  // namespace krv
