@@ -39,7 +39,6 @@ constexpr int kModeHeight = 600;       // pixels
 constexpr int kModeBits = 32;          // bits per pixel
 constexpr const char* kLoadingPicture = "demo\\loading.jpg";
 constexpr const char* kLoadingModule = "demo\\_WIND11.xm";
-constexpr const char* kShowStream = "demo\\Windrose.mp3";
 
 constexpr const char* kDisclaimerCaption = "DISCLAIMER";
 constexpr const char* kDisclaimerText =

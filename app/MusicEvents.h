@@ -13,6 +13,7 @@ class EvtStartMusic : public krv::TimeLineEvent {
       : TimeLineEvent(line, time), fileName_(std::move(fileName)) {}
   // Closes the show stream, then loads and plays the module.
   void fire(float showTime) override;
+  const std::string& fileName() const { return fileName_; }
 
  private:
   std::string fileName_;

@@ -15,6 +15,9 @@ void buildShow(bool backgroundLoading);
 // is still current.
 void releaseShow();
 
+// The stream the show plays from its first frame until the finale's module.
+inline constexpr const char* kShowStream = "demo\\Windrose.mp3";
+
 // The show's sections: start times in seconds of show time.
 inline constexpr float kSectionIntro = 0.0f;
 inline constexpr float kSectionShadows = 15.5f;
