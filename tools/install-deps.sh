@@ -11,6 +11,8 @@ KRV_PACKAGES=(
   libsdl2-dev libx11-dev libegl-dev libegl-mesa0 libopenmpt-dev libmpg123-dev
   # content build
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
+  # capture to video (windrose-capture, and run.sh without a display)
+  ffmpeg
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xfonts-base
   # benchmarks only: a reference vertex-cache optimiser and a reference
