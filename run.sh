@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Release engine and the show's content, then plays the show from
-# its build folder. Without a display it prints the OpenGL report of a
-# headless device, says that the show needs a display, and exits non-zero.
+# its build folder. Without a display it renders the show headless to
+# windrose.mp4 in the build folder (windrose-capture) and says where it is.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/install-deps.sh
@@ -16,9 +16,10 @@ fi
 
 cd "$dir"
 if [ -z "${DISPLAY:-}" ]; then
-  ./tools/glinfo --headless || true
-  echo
-  echo "No display: the show plays full screen and needs one (set DISPLAY, or see the README for a virtual display)."
-  exit 1
+  # No display: the show is rendered headless to a video file instead.
+  echo "No display: rendering the show to $PWD/windrose.mp4 (set DISPLAY to play it)."
+  ./app/windrose-capture -o windrose.mp4 "$@"
+  echo "The show is in $PWD/windrose.mp4"
+  exit 0
 fi
 exec ./app/windrose "$@"

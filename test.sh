@@ -24,10 +24,15 @@ for variant in debug asan; do
   extra=()
   # The fuzz targets carry their own sanitizers: they run once, in the sanitizer pass.
   extra=(-DKRV_FUZZ=OFF)
-  if [ "$variant" = asan ]; then extra=(-DKRV_SANITIZE=ON -DKRV_BENCH=OFF -DKRV_FUZZ=ON); fi
+  # The sanitizer build plays the show on the content the Debug build made.
+  if [ "$variant" = asan ]; then
+    extra=(-DKRV_SANITIZE=ON -DKRV_BENCH=OFF -DKRV_FUZZ=ON -DKRV_SHOW_CONTENT_DIR="$PWD/build/debug")
+  fi
   echo "== $variant build"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${extra[@]}" >/dev/null
   ninja -C "$dir" -j"$jobs"
+  # The show's content, for the tests that play the whole show.
+  if [ "$variant" = debug ]; then ninja -C "$dir" -j"$jobs" content; fi
   echo "== $variant tests"
   if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300; then
     status=1
