@@ -19,6 +19,7 @@
 #include "app/ShowScript.h"
 #include "app/SoundtrackMix.h"
 #include "app/VideoEncoder.h"
+#include "core/Log.h"
 #include "show/TimeLine.h"
 
 namespace krv {
@@ -57,6 +58,7 @@ const char* kUsage =
     "  --background    read three scenes during the show (the disclaimer's No)\n"
     "  --stats         print where the time went and the peak memory\n"
     "  --quiet         no progress bar\n"
+    "  --log FILE      write the engine's log to FILE (- for standard error)\n"
     "  --help          this text\n"
     "\n"
     "Exit status: 0 on success, 1 on a failure, 2 on a bad command line.\n";
@@ -218,6 +220,13 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& optio
       options.stats = true;
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--log") {
+      if (!value(text)) return kCaptureUsage;
+      if (!*text) {
+        error = "--log needs a file name";
+        return kCaptureUsage;
+      }
+      options.logFile = text;
     } else {
       error = "unknown argument '" + arg + "'";
       return kCaptureUsage;
@@ -240,6 +249,21 @@ int runCapture(const CaptureOptions& options) {
     fs::create_directories(options.framesFolder, made);
     if (made || !fs::is_directory(options.framesFolder))
       return fail("the folder " + options.framesFolder + " cannot be made");
+  }
+
+  // The engine's log, for as long as the show lives.
+  struct LogFile {
+    std::FILE* file = nullptr;
+    ~LogFile() {
+      if (!file) return;
+      setLogger(nullptr);
+      if (file != stderr) std::fclose(file);
+    }
+  } logFile;
+  if (!options.logFile.empty()) {
+    logFile.file = options.logFile == "-" ? stderr : std::fopen(options.logFile.c_str(), "a");
+    if (!logFile.file) return fail("the log file " + options.logFile + " cannot be opened");
+    setLogger(std::make_unique<PrintLogger>(logFile.file));
   }
 
   std::string error;

@@ -19,6 +19,7 @@ struct CaptureOptions {
   bool backgroundLoading = false;  // the disclaimer's No: three scenes load during the show
   bool stats = false;          // print where the time went and the peak memory
   bool quiet = false;          // no progress bar
+  std::string logFile;         // the engine's log is written here ("-": standard error); empty: no log
 };
 
 // Exit codes of the capture program.
