@@ -12,6 +12,9 @@
 
 namespace krv {
 
+static_assert(BrushOmbres::kOrbiterCount == OmbresContext::kOrbiterCount);
+static_assert(BrushOmbres::kRingSize == OmbresContext::kRingSize);
+
 namespace {
 
 // The small objects appear one after another from kFirstOrbiterTime on.

@@ -346,6 +346,10 @@ TEST_F(BrushOmbresTest, MissingMeshesAndEmptyListsLeaveObjectsOutOnce) {
 }
 
 TEST_F(BrushOmbresTest, VolumeIsCountedThroughLockedRangedDrawsWhenTheDriverHasThem) {
+  // The recorders forward to the driver's functions, so it must have them.
+  if (glLockArraysEXT == nullptr || glUnlockArraysEXT == nullptr || glDrawRangeElementsEXT == nullptr) {
+    GTEST_SKIP() << "the driver lacks GL_EXT_compiled_vertex_array or GL_EXT_draw_range_elements";
+  }
   std::unique_ptr<krv::RobustMesh> mesh = shadowtest::makeMesh(smallData(1.0f));
   krv::ShadowCaster caster(*mesh);
   const Vector3 light{10.0f, 10.0f, 10.0f};
@@ -355,12 +359,15 @@ TEST_F(BrushOmbresTest, VolumeIsCountedThroughLockedRangedDrawsWhenTheDriverHasT
   ASSERT_EQ(volume.vertexCount(), 12u);
   const double indices = double(reinterpret_cast<uintptr_t>(volume.indices().data()));
 
-  const int32_t savedLock = has_EXT_compiled_vertex_array, savedRange = has_EXT_draw_range_elements;
-  for (const int32_t available : {1, 0}) {
-    if (available && (glLockArraysEXT == nullptr || glDrawRangeElementsEXT == nullptr)) {
-      ADD_FAILURE() << "the driver lacks the compiled vertex array or ranged draw entry points";
-      continue;
+  // The flags this test changes, put back however it ends.
+  struct SavedFlags {
+    int32_t lock = has_EXT_compiled_vertex_array, range = has_EXT_draw_range_elements;
+    ~SavedFlags() {
+      has_EXT_compiled_vertex_array = lock;
+      has_EXT_draw_range_elements = range;
     }
+  } saved;
+  for (const int32_t available : {0, 1}) {
     has_EXT_compiled_vertex_array = has_EXT_draw_range_elements = available;
     brushtest::resetFrame();
     renderStateCache->forgetServerState();
@@ -377,8 +384,6 @@ TEST_F(BrushOmbresTest, VolumeIsCountedThroughLockedRangedDrawsWhenTheDriverHasT
     EXPECT_EQ(gl.calls(), expected) << "extensions " << available;
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
   }
-  has_EXT_compiled_vertex_array = savedLock;
-  has_EXT_draw_range_elements = savedRange;
 
   // An empty volume sends nothing.
   volume.build({}, mesh->positions.values, light);
