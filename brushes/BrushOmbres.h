@@ -26,13 +26,17 @@ class BrushOmbres : public Brush {
   ~BrushOmbres() override;
   void render(float localTime) override;
 
-  std::string centreMeshName;               // the mesh stock key of the centre object
+  // The mesh stock key of the centre object; when the stock lacks it the
+  // brush draws nothing (logged).
+  std::string centreMeshName;
   // Material slot s of any piece uses entry s modulo the size; empty draws no
   // object (the shadow volumes still count).
   std::vector<Material*> baseMaterials;     // not owned
-  // Each small object gets one at random; must not be empty.
+  // Each small object gets one at random; when empty the brush shows no
+  // small objects (logged).
   std::vector<Material*> orbitMaterials;    // not owned
-  // The small objects' meshes; must not be empty.
+  // The small objects' meshes; when empty the brush shows no small objects,
+  // and a name the stock lacks leaves out the objects drawn from it (logged).
   std::vector<std::string> orbitMeshNames;  // mesh stock keys
 
  private:

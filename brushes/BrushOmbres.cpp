@@ -1,0 +1,175 @@
+#include "brushes/BrushOmbres.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brushes/OmbresContext.h"
+#include "render/GL.h"
+#include "render/Material.h"
+#include "render/MeshPrimitive.h"
+#include "render/RenderSize.h"
+#include "render/RenderStateCache.h"
+
+namespace krv {
+
+static_assert(BrushOmbres::kOrbiterCount == OmbresContext::kOrbiterCount);
+static_assert(BrushOmbres::kRingSize == OmbresContext::kRingSize);
+
+namespace {
+
+// The small objects appear one after another from kFirstOrbiterTime on.
+constexpr float kFirstOrbiterTime = 4.0f;     // seconds
+constexpr float kOrbitersPerSecond = 2.5f;
+// The rings turn together about a tilted axis.
+constexpr float kRingTurnSpeed = 15.0f;       // degrees per second
+const Vector3 kRingAxis{0.2f, 0.9f, 0.0f};
+// Position i of a ring lies at angle -i * kRingStep.
+constexpr float kRingStep = 0.3926991f;       // radians, pi / 8
+constexpr float kOrbiterScale = 0.1f;
+constexpr GLuint kAllStencilBits = ~0u;
+
+// Slot s of a piece uses entry s modulo the list size (never negative).
+Material* materialForSlot(const std::vector<Material*>& materials, int32_t slot) {
+  const int64_t n = int64_t(materials.size());
+  return materials[size_t(((int64_t(slot) % n) + n) % n)];
+}
+
+// Draws every piece of `mesh` with `own`, or when null with the base
+// material of its slot. `base` is not empty.
+void drawObject(const MeshPrimitive& mesh, const Camera& camera, const std::vector<Material*>& base, Material* own) {
+  for (const MeshPrimitive::Piece& piece : mesh.pieces()) {
+    if (!piece.data) continue;
+    Material* material = own != nullptr ? own : materialForSlot(base, piece.materialSlot);
+    if (material != nullptr) material->apply(camera, *piece.data);
+  }
+}
+
+void pushTransform(const Matrix44& transform) {
+  renderStateCache->setMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMultMatrixf(transform.data());
+}
+
+void popTransform() {
+  renderStateCache->setMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+}  // namespace
+
+BrushOmbres::BrushOmbres() = default;
+
+BrushOmbres::~BrushOmbres() = default;
+
+void BrushOmbres::render(float localTime) {
+  const float t = localTime;
+  if (!context_) context_ = std::make_unique<OmbresContext>(centreMeshName, orbitMeshNames, orbitMaterials);
+  evaluateChannels(t);
+  OmbresContext& c = *context_;
+  // Without its centre object the brush has neither size nor camera.
+  if (c.centreMesh == nullptr) return;
+
+  const int width = renderWidth, height = renderHeight;
+  const float w = float(width), h = float(height);
+  glViewport(int(w * ((value[0] + 1.0f) / 2.0f - value[2] / 2.0f)), int(h * ((value[1] + 1.0f) / 2.0f - value[3] / 2.0f)),
+             int(w * value[2]), int(h * value[3]));
+
+  const float r = c.size;
+  const Camera& camera = *c.camera;
+  RenderStateCache& cache = *renderStateCache;
+  cache.setMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(camera.projectionMatrix().data());
+  cache.setMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(camera.viewMatrix().data());
+
+  // The centre object's rotation and its inverse.
+  c.spin[0] = c.spinX.evaluate(t);
+  c.spin[1] = c.spinY.evaluate(t);
+  c.spin[2] = c.spinZ.evaluate(t);
+  Matrix44 rx, ry, rz;
+  const Matrix44 centre = rx.rotationX(c.spin[0]) * ry.rotationY(c.spin[1]) * rz.rotationZ(c.spin[2]);
+  const Matrix44 centreInverse = rz.rotationZ(-c.spin[2]) * ry.rotationY(-c.spin[1]) * rx.rotationX(-c.spin[0]);
+
+  // The orbiters' transforms: ring turn, place on the ring, own spin, scale.
+  for (size_t k = 0; k < c.orbiters.size(); ++k) {
+    OmbresOrbiter& orbiter = c.orbiters[k];
+    const size_t ring = k / OmbresContext::kRingSize, position = k % OmbresContext::kRingSize;
+    const float ringHeight = c.ringHeight[ring].evaluate(t), ringRadius = c.ringRadius[ring].evaluate(t);
+    const float theta = -float(position) * kRingStep;
+    const float x = ringRadius * std::cos(theta), z = ringRadius * std::sin(theta);
+    Matrix44 turn, place, own, scale;
+    orbiter.model = turn.rotationAxis(kRingAxis, kRingTurnSpeed * t) * place.translation(x, ringHeight, z) *
+                    own.rotationAxis(orbiter.axis, orbiter.speed * t) *
+                    scale.scale(kOrbiterScale, kOrbiterScale, kOrbiterScale);
+    orbiter.modelInverse = scale.scale(1.0f / kOrbiterScale, 1.0f / kOrbiterScale, 1.0f / kOrbiterScale) *
+                           own.rotationAxis(orbiter.axis, -orbiter.speed * t) * place.translation(-x, -ringHeight, -z) *
+                           turn.rotationAxis(kRingAxis, -kRingTurnSpeed * t);
+  }
+
+  // Orbiter k takes part once k < n.
+  const float appeared = std::trunc((t - kFirstOrbiterTime) * kOrbitersPerSecond);
+  const size_t visible = appeared <= 0.0f ? 0 : std::min(c.orbiters.size(), size_t(appeared));
+  const auto orbiterMesh = [&c](const OmbresOrbiter& orbiter) { return c.orbitMeshes[size_t(orbiter.meshIndex)]; };
+
+  // Ambient pass: the light is still off, so lit materials show their
+  // ambient term everywhere.
+  const bool drawn = !baseMaterials.empty();
+  if (drawn) {
+    pushTransform(centre);
+    drawObject(*c.centreMesh, camera, baseMaterials, nullptr);
+    popTransform();
+    for (size_t k = 0; k < visible; ++k) {
+      const MeshPrimitive* mesh = orbiterMesh(c.orbiters[k]);
+      if (mesh == nullptr) continue;
+      pushTransform(c.orbiters[k].model);
+      drawObject(*mesh, camera, baseMaterials, nullptr);
+      popTransform();
+    }
+  }
+
+  // Shadow volumes from a point above and in front of the scene, each built
+  // in its object's own space.
+  const Vector3 shadowLight{r, r, 5.0f * r};
+  const auto countVolume = [&c, &shadowLight](ShadowCaster& caster, const Matrix44& model, const Matrix44& inverse) {
+    pushTransform(model);
+    const Vector3 light = inverse.transformPoint(shadowLight);
+    caster.computeSilhouette(light);
+    c.volume.build(caster.silhouette(), caster.mesh().positions.values, light);
+    drawShadowVolume(c.volume);
+    popTransform();
+  };
+  countVolume(*c.centreCaster, centre, centreInverse);
+  for (size_t k = 0; k < visible; ++k) {
+    const OmbresOrbiter& orbiter = c.orbiters[k];
+    ShadowCaster* caster = c.orbitCasters[size_t(orbiter.meshIndex)].get();
+    if (caster != nullptr) countVolume(*caster, orbiter.model, orbiter.modelInverse);
+  }
+
+  // Lit pass, only where no volume counted.
+  cache.setStencilTest(true);
+  cache.setStencilFunc(GL_EQUAL, 0, kAllStencilBits);
+  cache.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  glEnable(GL_LIGHT0);
+  const GLfloat lightPosition[4] = {r, r, 3.0f * r, 1.0f};
+  cache.setMatrixMode(GL_MODELVIEW);
+  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);  // under the view matrix: world space
+  if (drawn) {
+    pushTransform(centre);
+    drawObject(*c.centreMesh, camera, baseMaterials, nullptr);
+    popTransform();
+    for (size_t k = 0; k < visible; ++k) {
+      const OmbresOrbiter& orbiter = c.orbiters[k];
+      const MeshPrimitive* mesh = orbiterMesh(orbiter);
+      if (mesh == nullptr) continue;
+      pushTransform(orbiter.model);
+      drawObject(*mesh, camera, baseMaterials, orbiter.material);
+      popTransform();
+    }
+  }
+
+  glDisable(GL_LIGHT0);
+  cache.setStencilTest(false);
+  glViewport(0, 0, width, height);
+}
+
+}  // namespace krv
