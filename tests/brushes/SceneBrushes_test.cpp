@@ -553,6 +553,32 @@ TEST_F(SceneBrushTest, WithoutDepthClearingTheMeshMeetsTheDepthBefore) {
   }
 }
 
+TEST_F(SceneBrushTest, LightSitsBesideTheViewerWhateverTheModelViewBefore) {
+  // The square lit by diffuse light alone from (R, R, 3R) relative to the
+  // viewer: nearly head-on, so nearly full red. A model-view left turned
+  // round by an earlier draw must not carry the light behind the square,
+  // whether or not the brush resets the depth.
+  addMesh("square.lwo", framingMesh());
+  std::unique_ptr<krv::Mat_Lit> red = litMaterial({1, 0, 0});
+  red->ambient = {0, 0, 0, 1};
+  RecordingMaterial bounds;
+  for (bool clearDepth : {true, false}) {
+    SCOPED_TRACE(clearDepth);
+    resetFrame();
+    renderStateCache->setMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
+    krv::BrushMesh brush("square.lwo");
+    brush.materials = {red.get(), &bounds};
+    brush.clearDepth = clearDepth;
+    setChannels(brush, 0, 0, 1, 1);
+    render(brush);
+    const Rgba lit = pixelAt(400, 300);
+    EXPECT_GT(lit.r, 230);
+    EXPECT_EQ(lit.g, 0);
+  }
+}
+
 // --- Mesh in a scene --------------------------------------------------------------------
 
 TEST_F(SceneBrushTest, MeshInSceneIsDrawnWithTheScenesCameraAndDepth) {
