@@ -32,6 +32,12 @@ class BrushMesh : public Brush {
   Envelope rotY{0.0f};               // degrees
   Envelope rotZ{0.0f};               // degrees
   Envelope zoom{1.0f};               // eye distance (zoom + 1) R, near zoom R
+
+ private:
+  // Whether a missing mesh or an unusable zoom has been logged: told once,
+  // not every frame.
+  bool reportedMesh_ = false;
+  bool reportedZoom_ = false;
 };
 
 }  // namespace krv

@@ -27,6 +27,12 @@ class BrushMeshInScene : public Brush {
   // A piece with material slot s uses entry s modulo the size; empty draws
   // nothing.
   std::vector<Material*> materials;  // not owned
+
+ private:
+  // Whether a missing scene or mesh has been logged: told once, not every
+  // frame.
+  bool reportedScene_ = false;
+  bool reportedMesh_ = false;
 };
 
 }  // namespace krv

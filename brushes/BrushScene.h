@@ -32,6 +32,12 @@ class BrushScene : public Brush {
   GLenum stencilFunc = GL_ALWAYS;   // GL_ALWAYS: no stencil test
   int32_t stencilRef = 0;
   uint32_t stencilMask = 0xFFFFFFFFu;
+
+ private:
+  // Whether a missing scene or camera has been logged: told once, not every
+  // frame.
+  bool reportedScene_ = false;
+  bool reportedCamera_ = false;
 };
 
 }  // namespace krv

@@ -10,6 +10,11 @@ constexpr GLuint kAllStencilBits = ~0u;
 }  // namespace
 
 void setFrameState() {
+  setFrameStateKeepingStencil();
+  renderStateCache->setStencilTest(false);
+}
+
+void setFrameStateKeepingStencil() {
   RenderStateCache& cache = *renderStateCache;
   cache.setCullFace(true);
   cache.setCullFaceMode(kFrameCullFace);
@@ -19,7 +24,6 @@ void setFrameState() {
   cache.setDepthMask(true);
   cache.setBlend(false);
   cache.setAlphaTest(false);
-  cache.setStencilTest(false);
   cache.setColorMask(true, true, true, true);
 }
 

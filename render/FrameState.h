@@ -19,6 +19,11 @@ inline constexpr GLenum kFrameDepthFunc = GL_LEQUAL;
 // cache's users switch off themselves): only what differs is sent.
 void setFrameState();
 
+// The same apart from the stencil test, which stays as the caller set it: a
+// scene's draw starts from this, so that a scene brush can confine the scene
+// to a stencil mask.
+void setFrameStateKeepingStencil();
+
 // The start of every frame: the cache forgets what it believes and the frame
 // state is sent in full, then colour, depth and stencil are cleared to zero.
 void resetFrameState();

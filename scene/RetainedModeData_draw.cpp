@@ -14,7 +14,8 @@
 #include "scene/Surface.h"
 
 void RetainedModeData::draw(const Camera& camera) {
-  krv::setFrameState();
+  // The stencil test is the caller's: a scene brush may confine the scene.
+  krv::setFrameStateKeepingStencil();
   renderStateCache->setMatrixMode(GL_PROJECTION);
   glLoadMatrixf(camera.projectionMatrix().data());
   renderStateCache->setMatrixMode(GL_MODELVIEW);
