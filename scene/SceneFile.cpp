@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "persistence/persistent_file.h"
+#include "platform/Paths.h"
 #include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 
@@ -23,7 +24,7 @@ std::unique_ptr<Scene> loadSceneFile(const std::string& path, std::string* error
   registerPersistentClasses();
   std::unique_ptr<persistent> root;
   try {
-    root = readRecordFile(path, true);
+    root = readRecordFile(platform::nativePath(path), true);
   } catch (persistent::exception e) {
     report(error, "scene file " + path + ": " + persistentExceptionName(e));
     return nullptr;
@@ -44,8 +45,9 @@ std::unique_ptr<Scene> loadSceneFile(const std::string& path, std::string* error
 
 bool saveSceneFile(const Scene& scene, const std::string& path, std::string* error) {
   registerPersistentClasses();
-  if (!writeRecordFile(path, scene, true)) {
-    std::remove(path.c_str());
+  const std::string native = platform::nativePath(path);
+  if (!writeRecordFile(native, scene, true)) {
+    std::remove(native.c_str());
     report(error, "scene file " + path + ": not written");
     return false;
   }

@@ -7,8 +7,8 @@
 
 class Scene;
 
-// Opens `path`, reads the root record through a compressing file store,
-// requires it to be a Scene (anything else is freed and refused) and calls
+// Opens `path` (a system name such as "demo\\mosquee.krv", or a native
+// one), reads the root record through a compressing file store, requires it to be a Scene (anything else is freed and refused) and calls
 // the scene's prepare (a current OpenGL context is needed for its textures
 // and meshes). Null on any failure, with the reason in `error` and the log.
 std::unique_ptr<Scene> loadSceneFile(const std::string& path, std::string* error = nullptr);
