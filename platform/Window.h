@@ -96,6 +96,8 @@ class Window {
 
 // Shows or hides the mouse cursor over the program's windows.
 void showCursor(bool visible);
+// Whether the cursor shows over the program's windows (true without video).
+bool cursorShown();
 // The display modes the first display can do; empty without a display.
 std::vector<DisplayMode> displayModes();
 

@@ -434,6 +434,8 @@ void showCursor(bool visible) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool cursorShown() { return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
 std::vector<DisplayMode> displayModes() {
   std::vector<DisplayMode> modes;
   std::string error;

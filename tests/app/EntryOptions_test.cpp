@@ -268,6 +268,10 @@ std::string readWhole(const fs::path& path) {
 
 ProgramRun runProgram(const fs::path& folder, const std::vector<std::string>& args) {
   const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
+  // Everything the child needs is made before the fork.
+  std::vector<char*> argv{const_cast<char*>(KRV_WINDROSE_PROGRAM)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
@@ -280,9 +284,6 @@ ProgramRun runProgram(const fs::path& folder, const std::vector<std::string>& ar
     // error and answer Cancel: a run that got that far says so.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv{const_cast<char*>(KRV_WINDROSE_PROGRAM)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     ::execv(KRV_WINDROSE_PROGRAM, argv.data());
     ::_exit(127);
   }

@@ -299,14 +299,16 @@ TEST_F(ScaledEntryTest, LoadingPictureIsScaledToTheDesktopMode) {
   writeQuarters("demo/loading.jpg");
   std::vector<uint8_t> screen;
   int width = 0, height = 0;
-  bool scaled = false, read = false;
+  bool scaled = false, read = false, cursor = true;
   krv::EntryHooks hooks = escapeAfter(3, platform::WM_KEYDOWN);
   hooks.loadingScreenShown = [&] {
+    cursor = platform::cursorShown();
     scaled = krv::showWindow()->presentsScaled();
     read = krv::showWindow()->readScreen(screen, width, height);
   };
   EXPECT_EQ(krv::windroseMain(hooks), krv::kEntryFinished);
   EXPECT_EQ(showTimes_.size(), 3u);
+  EXPECT_FALSE(cursor);  // full screen hides it
   ASSERT_TRUE(scaled);
   ASSERT_TRUE(read);
   ASSERT_EQ(width, 1024);
@@ -363,13 +365,14 @@ TEST_F(EntryTest, WindowedShowDrawsItsFrameIntoTheWindow) {
     showTimes_.clear();
     std::vector<uint8_t> screen;
     int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
-    bool scaled = !c.scaled, fullScreen = true, read = false;
+    bool scaled = !c.scaled, fullScreen = true, read = false, cursor = false;
     krv::EntryHooks hooks = escapeAfter(2, c.ending);
     hooks.loadingScreenShown = [&] {
       platform::Window* window = krv::showWindow();
       windowWidth = window->width();
       windowHeight = window->height();
       fullScreen = window->isFullScreen();
+      cursor = platform::cursorShown();
       scaled = window->presentsScaled();
       read = window->readScreen(screen, width, height);
     };
@@ -384,6 +387,7 @@ TEST_F(EntryTest, WindowedShowDrawsItsFrameIntoTheWindow) {
     EXPECT_EQ(windowWidth, c.width);
     EXPECT_EQ(windowHeight, c.height);
     EXPECT_FALSE(fullScreen);
+    EXPECT_TRUE(cursor);
     EXPECT_EQ(scaled, c.scaled);
     ASSERT_TRUE(read);
     ASSERT_EQ(width, c.width);
