@@ -175,7 +175,10 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   // before anything shows. The sink goes before the program returns.
   std::unique_ptr<Logger> previousSink;
   bool logInstalled = false;
-  if (!options.logFile.empty()) {
+  if (options.logFile == kLogToStandardError) {
+    previousSink = setLogger(std::make_unique<PrintLogger>(stderr));
+    logInstalled = true;
+  } else if (!options.logFile.empty()) {
     std::string error;
     std::unique_ptr<FileLogger> sink = FileLogger::open(options.logFile.c_str(), error);
     if (!sink) {

@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "  --no            answer the disclaimer No without showing it: scenes load\n"
     "                  in the background during the show\n"
     "  --ask           show the disclaimer, whatever ./Windrose.ini says\n"
-    "  --log FILE      append the engine's log to FILE\n"
+    "  --log FILE      append the engine's log to FILE (- for standard error)\n"
     "  --help          this text\n"
     "\n"
     "The same choices may be kept in section [Windrose] of ./Windrose.ini:\n"

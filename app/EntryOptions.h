@@ -29,9 +29,13 @@ struct EntryOptions {
   int windowWidth = 800;   // pixels
   int windowHeight = 600;  // pixels
   DisclaimerAnswer answer = DisclaimerAnswer::kAsk;
-  // The file the engine log is appended to; empty: no log is written.
+  // The file the engine log is appended to; kLogToStandardError for
+  // standard error; empty: no log is written.
   std::string logFile;
 };
+
+// The log file name that means standard error.
+inline constexpr const char* kLogToStandardError = "-";
 
 // The bounds of a window side.
 inline constexpr int kMinWindowSide = 1;     // pixels

@@ -69,6 +69,7 @@ TEST(EntryOptions, CommandLinesThatRun) {
       {{"--no", "--ask"}, run, false, 800, 600, ask, ""},
       {{"--log", "show.log"}, run, false, 800, 600, ask, "show.log"},
       {{"--log=a=b.log"}, run, false, 800, 600, ask, "a=b.log"},
+      {{"--log", "-"}, run, false, 800, 600, ask, "-"},
       {{"--log", "--yes"}, run, false, 800, 600, ask, "--yes"},
       {{"--yes", "--size", "320x200", "--log", "/tmp/x.log"}, run, true, 320, 200, yes, "/tmp/x.log"},
       {{"--help"}, help, false, 800, 600, ask, ""},

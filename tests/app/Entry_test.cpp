@@ -489,6 +489,15 @@ TEST_F(EntryTest, LogFileTakesTheEngineLog) {
   krv::log("after the program");
   EXPECT_EQ(fileText("show.log"), log);
 
+  // "-" is standard error.
+  options.logFile = "-";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN), options), krv::kEntryFinished);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("The show runs in a 800x600 window"), std::string::npos) << printed;
+  EXPECT_FALSE(fs::exists("-"));
+  EXPECT_EQ(dynamic_cast<krv::PrintLogger*>(krv::currentLogger()), nullptr);
+
   options.logFile = "no such folder/show.log";
   boxes_.clear();
   showTimes_.clear();
