@@ -154,8 +154,8 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
 
 void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vector<std::string>& warnings) {
   const auto read = [path](const char* key) { return platform::readIniString(path, kEntryIniSection, key, ""); };
-  const auto ignored = [&warnings](const char* key, const std::string& value, const std::string& wanted) {
-    warnings.push_back(std::string(kEntryIniFile) + ": key \"" + key + "\" of [" + kEntryIniSection +
+  const auto ignored = [&warnings, path](const char* key, const std::string& value, const std::string& wanted) {
+    warnings.push_back(std::string(path) + ": key \"" + key + "\" of [" + kEntryIniSection +
                        "] ignored: it takes " + wanted + ", not '" + printable(value) + "'");
   };
 

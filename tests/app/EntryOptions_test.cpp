@@ -211,6 +211,7 @@ TEST_F(EntryOptionsFileTest, IniKeysAreReadAndBadOnesLeftOut) {
     ASSERT_EQ(warnings.size(), c.warned.size());
     for (size_t i = 0; i < warnings.size(); ++i) {
       EXPECT_NE(warnings[i].find(std::string("\"") + c.warned[i] + "\""), std::string::npos) << warnings[i];
+      EXPECT_EQ(warnings[i].rfind(ini_ + ": key", 0), 0u) << warnings[i];
       EXPECT_NE(warnings[i].find("ignored"), std::string::npos) << warnings[i];
       // What the file held is shown without its control bytes.
       for (char ch : warnings[i]) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << warnings[i];
