@@ -30,8 +30,8 @@ namespace {
 
 constexpr const char* kWindowName = "ZUDAV";
 constexpr const char* kErrorCaption = "Windrose";
-constexpr const char* kIniFile = "./Windrose.ini";
-constexpr const char* kIniSection = "Windrose";
+constexpr const char* kIniFile = kEntryIniFile;
+constexpr const char* kIniSection = kEntryIniSection;
 constexpr const char* kIniFrequencyKey = "Freq";
 constexpr int kDefaultFrequency = 60;  // Hz
 constexpr int kModeWidth = 800;        // pixels
@@ -170,24 +170,71 @@ uint32_t elapsedMilliseconds(uint32_t start, uint32_t now) {
 
 platform::Window* showWindow() { return currentWindow; }
 
-int windroseMain(const EntryHooks& hooks) {
-  const int answer = platform::messageBox(nullptr, kDisclaimerText, kDisclaimerCaption,
-                                          platform::MB_YESNOCANCEL | platform::MB_DEFBUTTON3);
+int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
+  // The log file opens first: a name that does not open stops the program
+  // before anything shows. The sink goes before the program returns.
+  std::unique_ptr<Logger> previousSink;
+  bool logInstalled = false;
+  if (options.logFile == kLogToStandardError) {
+    previousSink = setLogger(std::make_unique<PrintLogger>(stderr));
+    logInstalled = true;
+  } else if (!options.logFile.empty()) {
+    std::string error;
+    std::unique_ptr<FileLogger> sink = FileLogger::open(options.logFile.c_str(), error);
+    if (!sink) {
+      std::fprintf(stderr, "windrose: cannot open the log file %s: %s\n", options.logFile.c_str(), error.c_str());
+      std::fflush(stderr);
+      return kEntryLogFailed;
+    }
+    previousSink = setLogger(std::move(sink));
+    logInstalled = true;
+  }
+  struct LogReset {
+    std::unique_ptr<Logger>& previous;
+    bool installed;
+    ~LogReset() {
+      if (installed) setLogger(std::move(previous));
+    }
+  } logReset{previousSink, logInstalled};
+
+  int answer = platform::IDYES;
+  switch (options.answer) {
+    case DisclaimerAnswer::kAsk:
+      answer = platform::messageBox(nullptr, kDisclaimerText, kDisclaimerCaption,
+                                    platform::MB_YESNOCANCEL | platform::MB_DEFBUTTON3);
+      break;
+    case DisclaimerAnswer::kYes: answer = platform::IDYES; break;
+    case DisclaimerAnswer::kNo: answer = platform::IDNO; break;
+  }
   if (answer == platform::IDCANCEL) return kEntryCancelled;
   const bool backgroundLoading = answer == platform::IDNO;
 
   const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits,
                                    platform::readIniInt(kIniFile, kIniSection, kIniFrequencyKey, kDefaultFrequency)};
-  if (hooks.displayModeRequested) hooks.displayModeRequested(mode);
   std::string error;
-  std::unique_ptr<platform::Window> window =
-      platform::Window::openFullScreen(kWindowName, mode, showWindowProcedure, &error);
+  std::unique_ptr<platform::Window> window;
+  if (options.windowed) {
+    log("The show runs in a %dx%d window, its %dx%d frame %s; scenes load %s\n", options.windowWidth,
+        options.windowHeight, kModeWidth, kModeHeight,
+        options.windowWidth == kModeWidth && options.windowHeight == kModeHeight ? "drawn directly"
+                                                                                 : "scaled to fit",
+        backgroundLoading ? "in the background" : "before the show");
+    window = platform::Window::openShowWindow(kWindowName, options.windowWidth, options.windowHeight, mode,
+                                              showWindowProcedure, &error);
+  } else {
+    log("The show runs full screen at %dx%dx%d, %d Hz; scenes load %s\n", mode.width, mode.height,
+        mode.bitsPerPixel, mode.refreshRate, backgroundLoading ? "in the background" : "before the show");
+    if (hooks.displayModeRequested) hooks.displayModeRequested(mode);
+    window = platform::Window::openFullScreen(kWindowName, mode, showWindowProcedure, &error);
+  }
   if (!window) {
     const std::string reason = "no window can be opened: " + (error.empty() ? std::string("unknown reason") : error);
     reportFailure(nullptr, reason.c_str(), kWindowFailureText);
     return kEntryFailed;
   }
-  platform::showCursor(false);
+  // The cursor stays over a window on the desktop, which the user may move
+  // or close with it.
+  if (!options.windowed) platform::showCursor(false);
   currentWindow = window.get();
   struct WindowReset {
     ~WindowReset() {

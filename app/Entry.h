@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/EntryOptions.h"
+
 namespace platform {
 class Window;
 struct DisplayMode;
@@ -17,10 +19,13 @@ namespace krv {
 inline constexpr int kEntryCancelled = 0;
 inline constexpr int kEntryFailed = -1;
 inline constexpr int kEntryFinished = 1;
+// The log file of the options cannot be opened; nothing was started.
+inline constexpr int kEntryLogFailed = -2;
 
 // Observers for tests and tools; the program itself passes none.
 struct EntryHooks {
-  // The display mode about to be requested.
+  // The display mode about to be requested (never called for a window on
+  // the desktop, which changes no display mode).
   std::function<void(const platform::DisplayMode& mode)> displayModeRequested;
   // Called after each frame is presented, with the frame's number (from 0)
   // and show time (seconds). Tests post keys from here.
@@ -33,8 +38,10 @@ struct EntryHooks {
 };
 
 // Runs the whole program and returns its result: 0 when the disclaimer is
-// cancelled, -1 after a start-up failure message, 1 after the show ends.
-int windroseMain(const EntryHooks& hooks = {});
+// cancelled, -1 after a start-up failure message, 1 after the show ends,
+// kEntryLogFailed when the log file cannot be opened. The default options
+// are the show's own: the disclaimer asked, full screen, no log.
+int windroseMain(const EntryHooks& hooks = {}, const EntryOptions& options = {});
 
 // The show's window while the entry runs; null otherwise.
 platform::Window* showWindow();

@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace krv {
@@ -48,6 +49,22 @@ void Logger::log(const char*, va_list) {}
 void PrintLogger::log(const char* format, va_list args) {
   std::vfprintf(out_, format, args);
   std::fflush(out_);
+}
+
+std::unique_ptr<FileLogger> FileLogger::open(const char* path, std::string& error) {
+  FILE* file = path && path[0] != '\0' ? std::fopen(path, "a") : nullptr;
+  if (!file) {
+    error = path && path[0] != '\0' ? std::strerror(errno) : "no file name";
+    return nullptr;
+  }
+  return std::unique_ptr<FileLogger>(new FileLogger(file));
+}
+
+FileLogger::~FileLogger() { std::fclose(file_); }
+
+void FileLogger::log(const char* format, va_list args) {
+  std::vfprintf(file_, format, args);
+  std::fflush(file_);
 }
 
 std::unique_ptr<Logger> setLogger(std::unique_ptr<Logger> sink) {

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace krv {
 
@@ -26,6 +27,23 @@ class PrintLogger : public Logger {
 
  private:
   FILE* out_;  // not owned
+};
+
+// A sink that appends each message to a file it opens once and closes when
+// it goes. Lines are flushed as they come, so a crash loses none.
+class FileLogger : public Logger {
+ public:
+  // The sink for the file at `path`, created when missing; null, with the
+  // system's reason in `error`, when it cannot be opened for appending.
+  static std::unique_ptr<FileLogger> open(const char* path, std::string& error);
+  ~FileLogger() override;
+  FileLogger(const FileLogger&) = delete;
+  FileLogger& operator=(const FileLogger&) = delete;
+  void log(const char* format, va_list args) override;
+
+ private:
+  explicit FileLogger(FILE* file) : file_(file) {}
+  FILE* file_;  // owned
 };
 
 // Replaces the current sink (null uninstalls it) and returns the previous one.

@@ -37,6 +37,13 @@ class Window {
   // A window of `width` x `height` pixels on the desktop, for tests and tools.
   static std::unique_ptr<Window> openWindowed(const char* title, int width, int height,
                                               WindowProcedure procedure = {}, std::string* error = nullptr);
+  // A show in a window of `width` x `height` pixels on the desktop, with the
+  // desktop's title bar and border, centred, for a frame of `frame` size.
+  // When the sizes differ, the main context draws into an off-screen frame
+  // that each swap scales to fit (aspect kept, black bars), as full screen
+  // does on the desktop's mode. Null, with the reason, as openWindowed.
+  static std::unique_ptr<Window> openShowWindow(const char* title, int width, int height, const DisplayMode& frame,
+                                                WindowProcedure procedure = {}, std::string* error = nullptr);
   // Restores the desktop mode, deletes the contexts still made on the window
   // (none may be current on another thread) and closes it.
   ~Window();
@@ -70,7 +77,14 @@ class Window {
  private:
   struct Native;
   explicit Window(std::unique_ptr<Native> native);
-  static std::unique_ptr<Window> open(const char* title, int width, int height, const DisplayMode* mode,
+  // How open() places the window and what it draws into.
+  struct Placement {
+    const DisplayMode* fullScreenMode = nullptr;  // not owned; null for a window on the desktop
+    int frameWidth = 0;                           // pixels; 0: the frame is the window itself
+    int frameHeight = 0;                          // pixels
+    bool decorated = false;                       // title bar and border, centred on the desktop
+  };
+  static std::unique_ptr<Window> open(const char* title, int width, int height, const Placement& placement,
                                       WindowProcedure procedure, std::string* error);
   friend struct WindowAccess;
 
@@ -82,6 +96,8 @@ class Window {
 
 // Shows or hides the mouse cursor over the program's windows.
 void showCursor(bool visible);
+// Whether the cursor shows over the program's windows (true without video).
+bool cursorShown();
 // The display modes the first display can do; empty without a display.
 std::vector<DisplayMode> displayModes();
 

@@ -286,18 +286,33 @@ Window* firstWindow() {
 
 std::unique_ptr<Window> Window::openFullScreen(const char* title, const DisplayMode& mode, WindowProcedure procedure,
                                                std::string* error) {
-  return open(title, mode.width, mode.height, &mode, std::move(procedure), error);
+  Placement placement;
+  placement.fullScreenMode = &mode;
+  return open(title, mode.width, mode.height, placement, std::move(procedure), error);
 }
 
 std::unique_ptr<Window> Window::openWindowed(const char* title, int width, int height, WindowProcedure procedure,
                                              std::string* error) {
-  return open(title, width, height, nullptr, std::move(procedure), error);
+  return open(title, width, height, Placement{}, std::move(procedure), error);
 }
 
-std::unique_ptr<Window> Window::open(const char* title, int width, int height, const DisplayMode* mode,
+std::unique_ptr<Window> Window::openShowWindow(const char* title, int width, int height, const DisplayMode& frame,
+                                               WindowProcedure procedure, std::string* error) {
+  Placement placement;
+  placement.decorated = true;
+  if (frame.width != width || frame.height != height) {
+    placement.frameWidth = frame.width;
+    placement.frameHeight = frame.height;
+  }
+  return open(title, width, height, placement, std::move(procedure), error);
+}
+
+std::unique_ptr<Window> Window::open(const char* title, int width, int height, const Placement& placement,
                                      WindowProcedure procedure, std::string* error) {
+  const DisplayMode* mode = placement.fullScreenMode;
   std::string reason;
   if (width <= 0 || height <= 0) reason = "the window size must be positive";
+  if (placement.frameWidth < 0 || placement.frameHeight < 0) reason = "the frame size must not be negative";
   if (!reason.empty() || !startVideo(reason)) {
     if (error) *error = reason;
     return nullptr;
@@ -309,8 +324,10 @@ std::unique_ptr<Window> Window::open(const char* title, int width, int height, c
   std::string scaledBecause;
   if (mode && !findMode(*mode, sdlMode)) scaledBecause = "the display cannot do " + describe(*mode);
   askShowFrameBuffer();
-  native->window = SDL_CreateWindow(title ? title : "", 0, 0, width, height,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  const int position = placement.decorated ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(kFirstDisplay)) : 0;
+  native->window = SDL_CreateWindow(title ? title : "", position, position, width, height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+                                        (placement.decorated ? 0u : static_cast<uint32_t>(SDL_WINDOW_BORDERLESS)));
   if (!native->window) reason = std::string("cannot create the window: ") + SDL_GetError();
   if (native->window) {
     setIcon(native->window);
@@ -342,8 +359,12 @@ std::unique_ptr<Window> Window::open(const char* title, int width, int height, c
     krv::log("%s: the show is drawn at %dx%d and scaled to the desktop's %dx%d\n", scaledBecause.c_str(), width,
              height, shownWidth, shownHeight);
   }
-  native->drawable = std::make_unique<SdlDrawable>(native->window, scaledBecause.empty() ? 0 : width,
-                                                   scaledBecause.empty() ? 0 : height);
+  int frameWidth = placement.frameWidth, frameHeight = placement.frameHeight;
+  if (!scaledBecause.empty()) {
+    frameWidth = width;
+    frameHeight = height;
+  }
+  native->drawable = std::make_unique<SdlDrawable>(native->window, frameWidth, frameHeight);
   std::unique_ptr<Window> window(new Window(std::move(native)));
   window->procedure_ = std::move(procedure);
   {
@@ -412,6 +433,8 @@ void showCursor(bool visible) {
   // Without video running there is no cursor of ours to show or hide.
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
+
+bool cursorShown() { return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 
 std::vector<DisplayMode> displayModes() {
   std::vector<DisplayMode> modes;

@@ -19,6 +19,7 @@
 
 #include "app/Entry.h"
 #include "app/Music.h"
+#include "core/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Timer.h"
@@ -298,14 +299,16 @@ TEST_F(ScaledEntryTest, LoadingPictureIsScaledToTheDesktopMode) {
   writeQuarters("demo/loading.jpg");
   std::vector<uint8_t> screen;
   int width = 0, height = 0;
-  bool scaled = false, read = false;
+  bool scaled = false, read = false, cursor = true;
   krv::EntryHooks hooks = escapeAfter(3, platform::WM_KEYDOWN);
   hooks.loadingScreenShown = [&] {
+    cursor = platform::cursorShown();
     scaled = krv::showWindow()->presentsScaled();
     read = krv::showWindow()->readScreen(screen, width, height);
   };
   EXPECT_EQ(krv::windroseMain(hooks), krv::kEntryFinished);
   EXPECT_EQ(showTimes_.size(), 3u);
+  EXPECT_FALSE(cursor);  // full screen hides it
   ASSERT_TRUE(scaled);
   ASSERT_TRUE(read);
   ASSERT_EQ(width, 1024);
@@ -334,6 +337,177 @@ TEST_F(ScaledEntryTest, LoadingPictureIsScaledToTheDesktopMode) {
     EXPECT_TRUE(near(got, probe.colour)) << "at (" << probe.x << ", " << probe.y << "): " << got[0] << " " << got[1]
                                          << " " << got[2];
   }
+}
+
+// A window on the desktop changes no display mode; the show's 800x600 frame
+// is drawn directly into an 800x600 window and scaled, aspect kept, into any
+// other. Escape and closing the window end the show as full screen does.
+TEST_F(EntryTest, WindowedShowDrawsItsFrameIntoTheWindow) {
+  fs::create_directories("demo");
+  writeQuarters("demo/loading.jpg");
+  struct Rect {
+    int x, y, width, height;  // pixels, from the top left
+  };
+  struct Case {
+    const char* name;
+    int width, height;  // pixels
+    bool scaled;
+    Rect frame;  // where the show's frame lands in the window
+    uint32_t ending;
+  };
+  const Case cases[] = {
+      {"800x600 drawn directly", 800, 600, false, {0, 0, 800, 600}, platform::WM_KEYDOWN},
+      {"640x480 scaled", 640, 480, true, {0, 0, 640, 480}, platform::WM_KEYUP},
+      {"800x400 scaled between bars", 800, 400, true, {133, 0, 534, 400}, platform::WM_CLOSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    showTimes_.clear();
+    std::vector<uint8_t> screen;
+    int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
+    bool scaled = !c.scaled, fullScreen = true, read = false, cursor = false;
+    krv::EntryHooks hooks = escapeAfter(2, c.ending);
+    hooks.loadingScreenShown = [&] {
+      platform::Window* window = krv::showWindow();
+      windowWidth = window->width();
+      windowHeight = window->height();
+      fullScreen = window->isFullScreen();
+      cursor = platform::cursorShown();
+      scaled = window->presentsScaled();
+      read = window->readScreen(screen, width, height);
+    };
+    krv::EntryOptions options;
+    options.windowed = true;
+    options.windowWidth = c.width;
+    options.windowHeight = c.height;
+    EXPECT_EQ(krv::windroseMain(hooks, options), krv::kEntryFinished);
+    EXPECT_EQ(showTimes_.size(), 2u);
+    EXPECT_EQ(krv::showWindow(), nullptr);
+    EXPECT_TRUE(requested_.empty());
+    EXPECT_EQ(windowWidth, c.width);
+    EXPECT_EQ(windowHeight, c.height);
+    EXPECT_FALSE(fullScreen);
+    EXPECT_TRUE(cursor);
+    EXPECT_EQ(scaled, c.scaled);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(width, c.width);
+    ASSERT_EQ(height, c.height);
+    auto pixel = [&](int x, int yFromTop) {
+      const uint8_t* p = &screen[(static_cast<size_t>(height - 1 - yFromTop) * width + x) * 4];
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(got[i] - want[i]) > 48) return false;
+      }
+      return true;
+    };
+    const std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255},
+        black{0, 0, 0};
+    const Rect& f = c.frame;
+    struct Probe {
+      int x, y;
+      std::array<int, 3> colour;
+    };
+    std::vector<Probe> probes = {
+        {f.x + f.width / 4, f.y + f.height / 4, red},     {f.x + f.width * 3 / 4, f.y + f.height / 4, green},
+        {f.x + f.width / 4, f.y + f.height * 3 / 4, blue}, {f.x + f.width * 3 / 4, f.y + f.height * 3 / 4, white},
+        {f.x + 4, f.y + 4, red},                          {f.x + f.width - 5, f.y + f.height - 5, white},
+    };
+    // The bars beside a frame narrower than the window stay black.
+    if (f.x > 8) {
+      probes.push_back({f.x - 5, height / 2, black});
+      probes.push_back({f.x + f.width + 4, height / 2, black});
+      probes.push_back({2, 2, black});
+      probes.push_back({width - 3, height - 3, black});
+    }
+    for (const Probe& probe : probes) {
+      const auto got = pixel(probe.x, probe.y);
+      EXPECT_TRUE(near(got, probe.colour))
+          << "at (" << probe.x << ", " << probe.y << "): " << got[0] << " " << got[1] << " " << got[2];
+    }
+  }
+}
+
+// The whole of a file, or "" when it does not open.
+std::string fileText(const char* path) {
+  std::string text;
+  if (FILE* file = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// An answer given in advance skips the box and picks the loading: Yes loads
+// before the show, No in the background (the log says which was taken).
+TEST_F(EntryTest, AnsweredDisclaimerShowsNoBox) {
+  disclaimerAnswer_ = platform::IDCANCEL;  // a box shown would end the start
+  struct Case {
+    krv::DisclaimerAnswer answer;
+    const char* logged;
+  };
+  const Case cases[] = {{krv::DisclaimerAnswer::kYes, "scenes load before the show"},
+                        {krv::DisclaimerAnswer::kNo, "scenes load in the background"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    boxes_.clear();
+    std::remove("show.log");
+    krv::EntryOptions options;
+    options.answer = c.answer;
+    options.logFile = "show.log";
+    EXPECT_EQ(krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN), options), krv::kEntryFinished);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(requested_.size(), 1u);
+    requested_.clear();
+    const std::string log = fileText("show.log");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
+// The log file takes the engine's log lines after what it held, and goes
+// when the program returns; one that cannot be opened stops everything.
+TEST_F(EntryTest, LogFileTakesTheEngineLog) {
+  {
+    FILE* file = std::fopen("show.log", "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("an earlier run\n", file);
+    std::fclose(file);
+  }
+  krv::EntryOptions options;
+  options.windowed = true;
+  options.logFile = "show.log";
+  EXPECT_EQ(krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN), options), krv::kEntryFinished);
+  const std::string log = fileText("show.log");
+  EXPECT_EQ(log.rfind("an earlier run\n", 0), 0u) << log;
+  EXPECT_NE(log.find("The show runs in a 800x600 window"), std::string::npos) << log;
+  // No demo/ here: the loading picture's failure reaches the file too.
+  EXPECT_NE(log.find("Error !! the picture demo\\loading.jpg cannot be read"), std::string::npos) << log;
+  EXPECT_EQ(dynamic_cast<krv::FileLogger*>(krv::currentLogger()), nullptr);
+  krv::log("after the program");
+  EXPECT_EQ(fileText("show.log"), log);
+
+  // "-" is standard error.
+  options.logFile = "-";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN), options), krv::kEntryFinished);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("The show runs in a 800x600 window"), std::string::npos) << printed;
+  EXPECT_FALSE(fs::exists("-"));
+  EXPECT_EQ(dynamic_cast<krv::PrintLogger*>(krv::currentLogger()), nullptr);
+
+  options.logFile = "no such folder/show.log";
+  boxes_.clear();
+  showTimes_.clear();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(krv::windroseMain(escapeAfter(1, platform::WM_KEYDOWN), options), krv::kEntryLogFailed);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot open the log file no such folder/show.log"), std::string::npos) << said;
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(showTimes_.empty());
+  EXPECT_EQ(dynamic_cast<krv::FileLogger*>(krv::currentLogger()), nullptr);
 }
 
 TEST(ShowClock, ElapsedMillisecondsAcrossTheWrap) {

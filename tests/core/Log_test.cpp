@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -154,6 +155,54 @@ TEST_F(LogTest, LongFormatIsCutToTheLineBuffer) {
     const std::string composed = krv::composeLogLine(format.c_str());
     EXPECT_EQ(std::string("\n  ") + std::string(prefix, 'b') + c.tail.substr(0, c.kept), composed);
   }
+}
+
+// The file sink appends to what the file held, writes each line at once
+// (a crash loses none) and says why a file does not open.
+TEST(FileLoggerTest, AppendsFlushedLinesAndSaysWhyItCannotOpen) {
+  const std::string path = ::testing::TempDir() + "file_logger_test.log";
+  {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("kept", file);
+    std::fclose(file);
+  }
+  const auto contents = [&path] {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    char buffer[256];
+    size_t got;
+    while (file && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    if (file) std::fclose(file);
+    return text;
+  };
+  std::string error;
+  std::unique_ptr<krv::FileLogger> sink = krv::FileLogger::open(path.c_str(), error);
+  ASSERT_NE(sink, nullptr) << error;
+  std::unique_ptr<krv::Logger> previous = krv::setLogger(std::move(sink));
+  krv::log("scene %s: %d nodes", "hall", 12);
+  EXPECT_EQ(contents(), "kept\nscene hall: 12 nodes");
+  {
+    krv::LogScope scope;
+    krv::log("inside");
+  }
+  EXPECT_EQ(contents(), "kept\nscene hall: 12 nodes\n  inside");
+  krv::setLogger(std::move(previous));
+
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {{::testing::TempDir() + "no such folder/x.log", "No such file or directory"},
+                        {::testing::TempDir(), "Is a directory"},
+                        {"", "no file name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    error.clear();
+    EXPECT_EQ(krv::FileLogger::open(c.path.c_str(), error), nullptr);
+    EXPECT_EQ(error, c.reason);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include "app/EntryOptions.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/Ini.h"
+
+namespace krv {
+namespace {
+
+constexpr const char* kWindowedKey = "Windowed";
+constexpr const char* kSizeKey = "Size";
+constexpr const char* kAnswerKey = "Answer";
+constexpr const char* kLogKey = "Log";
+
+constexpr const char* kUsage =
+    "Usage: windrose [options]\n"
+    "\n"
+    "Plays the show from the disclaimer to the Escape key, full screen at\n"
+    "800x600 (the refresh rate is \"Freq\" in section [Windrose] of\n"
+    "./Windrose.ini, 60 Hz when absent).\n"
+    "\n"
+    "Options:\n"
+    "  --windowed      an 800x600 window on the desktop instead of full screen\n"
+    "  --size WxH      a window of W x H pixels (implies --windowed); the show's\n"
+    "                  800x600 frame is scaled into it, aspect kept\n"
+    "  --fullscreen    full screen, whatever ./Windrose.ini says\n"
+    "  --yes           answer the disclaimer Yes without showing it: every scene\n"
+    "                  loads before the show\n"
+    "  --no            answer the disclaimer No without showing it: scenes load\n"
+    "                  in the background during the show\n"
+    "  --ask           show the disclaimer, whatever ./Windrose.ini says\n"
+    "  --log FILE      append the engine's log to FILE (- for standard error)\n"
+    "  --help          this text\n"
+    "\n"
+    "The same choices may be kept in section [Windrose] of ./Windrose.ini:\n"
+    "  Windowed=0|1  Size=WxH  Answer=ask|yes|no  Log=FILE\n"
+    "The command line overrides the file; of two contradicting options the\n"
+    "later wins.\n"
+    "\n"
+    "Exit status: 0 when the disclaimer is cancelled or after --help, 1 after\n"
+    "the show ends or when the log file cannot be opened, 255 after a start-up\n"
+    "failure, 2 on a bad command line.\n";
+
+// A positive decimal number of at most kMaxWindowSide, digits only.
+std::optional<int> parseSide(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < kMinWindowSide || value > kMaxWindowSide) return std::nullopt;
+  return value;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A value from a file or a command line fit for a message: control bytes
+// and bytes above ASCII shown as '?', long values cut.
+std::string printable(std::string_view text) {
+  constexpr size_t kShown = 64;  // bytes
+  std::string shown;
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+  }
+  if (text.size() > kShown) shown += "...";
+  return shown;
+}
+
+std::string sizeWanted() {
+  return "WIDTHxHEIGHT in pixels (" + std::to_string(kMinWindowSide) + " to " + std::to_string(kMaxWindowSide) + ")";
+}
+
+}  // namespace
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  const std::optional<int> w = parseSide(std::string_view(text).substr(0, x));
+  const std::optional<int> h = parseSide(std::string_view(text).substr(x + 1));
+  if (!w || !h) return false;
+  width = *w;
+  height = *h;
+  return true;
+}
+
+EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& options, std::string& error) {
+  bool help = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i] ? argv[i] : "";
+    // "--size=WxH" and "--log=FILE" carry their value in the same word.
+    std::optional<std::string> attached;
+    if (const size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = arg.substr(equals + 1);
+      arg.erase(equals);
+    }
+    const bool takesValue = arg == "--size" || arg == "--log";
+    if (attached && !takesValue) {
+      error = "'" + printable(arg) + "' takes no value";
+      return EntryCommand::kBadCommandLine;
+    }
+    std::string value;
+    if (takesValue) {
+      if (attached) {
+        value = *attached;
+      } else if (i + 1 < argc && argv[i + 1]) {
+        value = argv[++i];
+      } else {
+        error = arg + " needs a value";
+        return EntryCommand::kBadCommandLine;
+      }
+    }
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--windowed") {
+      options.windowed = true;
+    } else if (arg == "--fullscreen") {
+      options.windowed = false;
+    } else if (arg == "--size") {
+      if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) {
+        error = "--size takes " + sizeWanted() + ", not '" + printable(value) + "'";
+        return EntryCommand::kBadCommandLine;
+      }
+      options.windowed = true;
+    } else if (arg == "--yes") {
+      options.answer = DisclaimerAnswer::kYes;
+    } else if (arg == "--no") {
+      options.answer = DisclaimerAnswer::kNo;
+    } else if (arg == "--ask") {
+      options.answer = DisclaimerAnswer::kAsk;
+    } else if (arg == "--log") {
+      if (value.empty()) {
+        error = "--log needs a file name";
+        return EntryCommand::kBadCommandLine;
+      }
+      options.logFile = value;
+    } else {
+      error = "unknown option '" + printable(argv[i] ? argv[i] : "") + "'";
+      return EntryCommand::kBadCommandLine;
+    }
+  }
+  return help ? EntryCommand::kHelp : EntryCommand::kRun;
+}
+
+void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vector<std::string>& warnings) {
+  const auto read = [path](const char* key) { return platform::readIniString(path, kEntryIniSection, key, ""); };
+  const auto ignored = [&warnings, path](const char* key, const std::string& value, const std::string& wanted) {
+    warnings.push_back(std::string(path) + ": key \"" + key + "\" of [" + kEntryIniSection +
+                       "] ignored: it takes " + wanted + ", not '" + printable(value) + "'");
+  };
+
+  if (const std::string value = read(kWindowedKey); !value.empty()) {
+    const int windowed = platform::iniIntValue(value, -1);
+    if (windowed == 0 || windowed == 1) {
+      options.windowed = windowed == 1;
+    } else {
+      ignored(kWindowedKey, value, "0 or 1");
+    }
+  }
+  if (const std::string value = read(kSizeKey); !value.empty()) {
+    if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) ignored(kSizeKey, value, sizeWanted());
+  }
+  if (const std::string value = read(kAnswerKey); !value.empty()) {
+    if (sameWord(value, "ask")) {
+      options.answer = DisclaimerAnswer::kAsk;
+    } else if (sameWord(value, "yes")) {
+      options.answer = DisclaimerAnswer::kYes;
+    } else if (sameWord(value, "no")) {
+      options.answer = DisclaimerAnswer::kNo;
+    } else {
+      ignored(kAnswerKey, value, "ask, yes or no");
+    }
+  }
+  if (const std::string value = read(kLogKey); !value.empty()) options.logFile = value;
+}
+
+const char* entryUsage() { return kUsage; }
+
+}  // namespace krv
