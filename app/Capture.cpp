@@ -251,19 +251,24 @@ int runCapture(const CaptureOptions& options) {
       return fail("the folder " + options.framesFolder + " cannot be made");
   }
 
-  // The engine's log, for as long as the show lives.
-  struct LogFile {
-    std::FILE* file = nullptr;
-    ~LogFile() {
-      if (!file) return;
-      setLogger(nullptr);
-      if (file != stderr) std::fclose(file);
+  // The engine's log, for as long as the show lives; the previous sink
+  // comes back afterwards.
+  struct LogSink {
+    bool installed = false;
+    std::unique_ptr<Logger> previous;
+    ~LogSink() {
+      if (installed) setLogger(std::move(previous));
     }
-  } logFile;
-  if (!options.logFile.empty()) {
-    logFile.file = options.logFile == "-" ? stderr : std::fopen(options.logFile.c_str(), "a");
-    if (!logFile.file) return fail("the log file " + options.logFile + " cannot be opened");
-    setLogger(std::make_unique<PrintLogger>(logFile.file));
+  } logSink;
+  if (options.logFile == "-") {
+    logSink.previous = setLogger(std::make_unique<PrintLogger>(stderr));
+    logSink.installed = true;
+  } else if (!options.logFile.empty()) {
+    std::string why;
+    std::unique_ptr<FileLogger> file = FileLogger::open(options.logFile.c_str(), why);
+    if (!file) return fail("the log file " + options.logFile + " cannot be opened: " + why);
+    logSink.previous = setLogger(std::move(file));
+    logSink.installed = true;
   }
 
   std::string error;
