@@ -193,7 +193,9 @@ Mesh transformed(const Mesh& mesh, const Vector3& offset, float scale) {
 
 Vector3 aimAt(const Vector3& from, const Vector3& to) {
   const Vector3 d = to - from;
-  const float heading = std::atan2(d.x, d.z);
+  // The converter turns an item by -heading about y, so a positive heading
+  // swings the view from +z towards -x.
+  const float heading = std::atan2(-d.x, d.z);
   const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
   return {heading, pitch, 0.0f};
 }
