@@ -191,6 +191,12 @@ Mesh transformed(const Mesh& mesh, const Vector3& offset, float scale) {
   return m;
 }
 
+void setCameras(LwsScene& scene, std::vector<LwsCamera> byIndex) {
+  for (const LwsCamera& c : byIndex)
+    if (c.parent) throw std::invalid_argument("setCameras numbers unparented cameras only");
+  scene.cameras.assign(std::make_move_iterator(byIndex.rbegin()), std::make_move_iterator(byIndex.rend()));
+}
+
 Vector3 aimAt(const Vector3& from, const Vector3& to) {
   const Vector3 d = to - from;
   // The converter turns an item by -heading about y, so a positive heading

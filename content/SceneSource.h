@@ -92,6 +92,12 @@ Mesh makeCylinder(const Vector3& base, float radius, float height, int sides);
 // The same mesh moved by `offset` (and scaled by `scale` about the origin first).
 Mesh transformed(const Mesh& mesh, const Vector3& offset, float scale = 1.0f);
 
+// Sets the scene's cameras so that the scene file numbers them as in
+// `byIndex`: a scene file lists the top-level items in the reverse order of
+// the LightWave file (each new child goes first), and numbers its cameras as
+// it meets them, so unparented cameras are written last first.
+void setCameras(LwsScene& scene, std::vector<LwsCamera> byIndex);
+
 // Heading and pitch (radians, bank 0) that turn an item at `from` to look at `to`.
 Vector3 aimAt(const Vector3& from, const Vector3& to);
 
