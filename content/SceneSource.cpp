@@ -1,10 +1,13 @@
 #include "content/SceneSource.h"
 
+#include "content/StoredGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace content {
@@ -55,6 +58,45 @@ Vector2 projectUv(const Vector3& p, const Vector3& n, float tile) {
 }
 
 float rounded(float v) { return std::round(v * kColourSteps) / kColourSteps; }
+
+// Puts the object's positions and texture coordinates on the scene file's
+// grid (content/StoredGrid.h), as the object reader will hand them over: the
+// points as they are, a textured corner's coordinates as (u, 1 - v), an
+// untextured corner's as (0, 0).
+void snapToGrid(LwoObject& o, const std::vector<BakeSurface>& surfaces) {
+  for (int axis = 0; axis < 3; ++axis) {
+    std::vector<float> column;
+    for (const Vector3& p : o.points) column.push_back(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+    snapToStoredGrid(column);
+    for (size_t i = 0; i < o.points.size(); ++i) (axis == 0 ? o.points[i].x : axis == 1 ? o.points[i].y : o.points[i].z) = column[i];
+  }
+  if (o.uvMaps.empty()) return;
+  std::vector<uint8_t> textured(o.points.size(), 0);
+  bool plain = false;
+  for (const LwoPolygon& polygon : o.polygons) {
+    const bool hasTexture = surfaces[polygon.surface].texture.has_value();
+    plain = plain || !hasTexture;
+    if (hasTexture)
+      for (uint32_t p : polygon.points) textured[p] = 1;
+  }
+  std::vector<Vector2>& uv = o.uvMaps[0].uv;
+  std::vector<float> us, vs;
+  std::vector<size_t> owners;
+  for (size_t i = 0; i < uv.size(); ++i)
+    if (textured[i]) {
+      us.push_back(uv[i].u);
+      vs.push_back(1.0f - uv[i].v);
+      owners.push_back(i);
+    }
+  if (plain) {
+    us.push_back(0.0f);
+    vs.push_back(0.0f);
+  }
+  snapToStoredGrid(us);
+  // Only coordinates t that some v gives exactly as 1 - v.
+  snapToStoredGrid(vs, [](float t) { return 1.0f - (1.0f - t) == t; });
+  for (size_t k = 0; k < owners.size(); ++k) uv[owners[k]] = {us[k], 1.0f - vs[k]};
+}
 
 }  // namespace
 
@@ -149,6 +191,7 @@ LwoObject bakeObject(const Mesh& mesh, const std::vector<BakeSurface>& surfaces,
   }
   o.colourMaps.push_back(std::move(colours));
   if (textured) o.uvMaps.push_back(std::move(uvs));
+  snapToGrid(o, surfaces);
   return o;
 }
 
