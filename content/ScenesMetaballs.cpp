@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "content/MeshShapes.h"
+#include "content/Random.h"
 #include "content/SceneSource.h"
 
 namespace content {
@@ -78,6 +79,26 @@ SceneSource buildMetaballs() {
   source.objects.push_back(
       {"anneau.lwo", bakeObject(rings, {bakeSurface("Anneau", {0.95f, 0.75f, 0.4f}, 0.3f, true)}, ringLight)});
 
+  // Sparks drifting in a wide shell, for the wide views.
+  {
+    Mesh sparks;
+    std::vector<Vector3> tint;
+    Rng rng(934);
+    constexpr int kSparks = 70;
+    for (int i = 0; i < kSparks; ++i) {
+      Vector3 d{rng.signedUnit(), rng.signedUnit() * 0.7f, rng.signedUnit()};
+      d = normalize(d) * rng.range(10.0f, 22.0f);
+      Mesh spark = transformed(makeBipyramid(0.25f, 0.4f, -0.4f, 4), d);
+      sparks.append(spark);
+      const Vector3 colour = rng.uniform() < 0.5f ? Vector3(1.0f, 0.6f, 0.85f) : Vector3(1.0f, 0.85f, 0.5f);
+      for (size_t k = 0; k < spark.points.size(); ++k) tint.push_back(colour);
+    }
+    BakeLighting none;
+    none.ambient = {0, 0, 0};
+    source.objects.push_back(
+        {"etincelles.lwo", bakeObject(sparks, {bakeSurface("Etincelles", {1, 1, 1}, 1.0f)}, none, &tint)});
+  }
+
   LwsScene& s = source.scene;
   s.lastFrame = static_cast<int32_t>(kDuration * 30.0f);
   s.backdropColour = {0.07f, 0.02f, 0.11f};
@@ -122,6 +143,12 @@ SceneSource buildMetaballs() {
     ring.motion.channels[8].keys = {key(0.0f, size)};
     s.objects.push_back(std::move(ring));
   }
+
+  LwsObject sparks;
+  sparks.file = "etincelles.lwo";
+  sparks.motion = LwsMotion::still({0, 0, 0});
+  sparks.motion.channels[3].keys = {key(0.0f, 0.0f, kLinear), key(kDuration, 0.5f * kPi, kLinear)};
+  s.objects.push_back(std::move(sparks));
 
   LwsLight light;
   light.name = "Cle";
