@@ -12,6 +12,7 @@
 #include "content/LwoWriter.h"
 #include "content/Objects.h"
 #include "content/Pictures.h"
+#include "content/SceneSource.h"
 #include "content/XmWriter.h"
 
 namespace content {
@@ -102,6 +103,22 @@ std::vector<ContentItem> contentCatalog() {
   items.push_back(flare("Flare-CircleBrightCenter.PNG", FlareShape::BrightDisc));
   items.push_back(flare("Flare-CircleDimCenter.PNG", FlareShape::DimDisc));
   items.push_back(flare("Flare-Ring.PNG", FlareShape::Ring));
+  for (const std::string& name : sceneNames()) {
+    // Every item rebuilds its scene's sources and keeps its own part: the
+    // meshes are quick to make, the pictures are painted only when asked for.
+    const SceneSource source = buildSceneSource(name);
+    const std::string folder = std::string(kSceneSourcePrefix) + name + "/";
+    items.push_back({folder + name + ".lws", ContentKind::Scene, [name](const Progress&) {
+                       const std::string text = writeLws(buildSceneSource(name).scene);
+                       return Bytes(text.begin(), text.end());
+                     }});
+    for (size_t i = 0; i < source.objects.size(); ++i)
+      items.push_back({folder + source.objects[i].first, ContentKind::Object,
+                       [name, i](const Progress&) { return writeLwo(buildSceneSource(name).objects.at(i).second); }});
+    for (const auto& [file, paint] : source.pictures)
+      items.push_back({folder + file, ContentKind::SceneTexture,
+                       [paint = paint](const Progress&) { return encodeColourJpeg(paint()); }});
+  }
   items.push_back({"demo/Windrose.mp3", ContentKind::Soundtrack, makeSoundtrack});
   return items;
 }

@@ -15,6 +15,8 @@ enum class ContentKind {
   ColourPicture,  // 24-bit JPEG
   AlphaPicture,   // 8-bit greyscale JPEG or PNG
   Object,         // LightWave LWO2 object
+  Scene,          // LightWave LWS scene (text), converted into a scene file by the build
+  SceneTexture,   // 24-bit JPEG texture of a scene's objects
   Module,         // XM module
   Soundtrack,     // MP3 stream
 };

@@ -49,3 +49,18 @@ enum class FlareShape { Glow, EvenDisc, BrightDisc, DimDisc, Ring };
 Canvas paintFlare(FlareShape shape);
 
 }  // namespace content
+
+namespace content {
+
+// Textures of the scene files, square and a power of two on each side.
+constexpr int kSceneTextureSize = 256;  // pixels
+// The prayer hall's carpet: rows of prayer rugs, one rug per repeat.
+Canvas paintCarpet();
+// The glazed tiles of the hall's wall band: an eight-pointed star pattern.
+Canvas paintZellige();
+// A facade of the night city: lit and dark windows on dark stone.
+Canvas paintNightFacade();
+// The finale's sea floor chart: a compass grid on deep blue.
+Canvas paintChartGrid();
+
+}  // namespace content

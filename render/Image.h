@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Largest side of any picture the engine accepts, from a file or from a
 // scene file. Far above every texture size a driver offers; it keeps a
@@ -35,6 +36,10 @@ class Image {
   void releasePixels() { pixels.reset(); }
 
   std::string path;  // the file the picture came from; empty when built in memory
+  // The bytes of the picture file when it was read from a scene file's
+  // record, kept so that storing it again needs no file on disk; empty
+  // otherwise.
+  std::vector<uint8_t> embeddedFile;
   int32_t width = 0;   // pixels
   int32_t height = 0;  // pixels
   std::unique_ptr<uint8_t[]> pixels;  // owned; null once released

@@ -166,6 +166,7 @@ bool loadFromFile(Picture& image, const std::string& fileName) {
   Bitmap dib(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
   if (!finish(image, std::move(dib), what)) return false;
   image.path = fileName;
+  image.embeddedFile.clear();  // the picture now comes from this file
   return true;
 }
 

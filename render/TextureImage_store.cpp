@@ -10,6 +10,9 @@
 //     byte 0: the picture's file              name without directories (string),
 //                                             length (count), the file's bytes
 //
+// A picture read from an embedded file keeps that file's bytes, so storing
+// the texture again writes the same record without the file on disk.
+//
 // The texture's name is not stored. Reading uploads each picture read, so it
 // needs a current context.
 //
@@ -83,12 +86,13 @@ void writePicture(persistent_store& store, const Picture* picture) {
     return;
   }
   std::vector<uint8_t> file;
-  if (readWholeFile(picture->path, file)) {
+  if (!picture->embeddedFile.empty() || readWholeFile(picture->path, file)) {
+    const std::vector<uint8_t>& bytes = picture->embeddedFile.empty() ? file : picture->embeddedFile;
     store.writeByte(kPresent);
     store.writeByte(kEmbeddedFile);
     store.writeString(std::string(platform::fileNamePart(picture->path)));
-    store.writeCount(static_cast<uint32_t>(file.size()));
-    store.writeBytes(file.data(), file.size());
+    store.writeCount(static_cast<uint32_t>(bytes.size()));
+    store.writeBytes(bytes.data(), bytes.size());
     return;
   }
   // The file is gone. The pixels, when the picture still has them, are as
@@ -146,7 +150,7 @@ std::unique_ptr<Picture> readPicture(persistent_store& store) {
   }
   const std::string name = store.readString();
   const uint32_t length = store.readCountFor(1);
-  const std::vector<uint8_t> file = store.readByteArray(length);
+  std::vector<uint8_t> file = store.readByteArray(length);
   std::unique_ptr<Picture> picture;
   if constexpr (kColour<Picture>) {
     picture = std::make_unique<Picture>(0, 0, 1);
@@ -159,6 +163,7 @@ std::unique_ptr<Picture> readPicture(persistent_store& store) {
     return nullptr;
   }
   picture->path = name;
+  picture->embeddedFile = std::move(file);
   return picture;
 }
 

@@ -100,6 +100,9 @@ void Scene::prepare() {
 
   for (Primitive* primitive : primitives_) {
     if (!primitive) continue;
+    // The list is made anew: a scene stored after its own preparation
+    // already holds it, and appending again would double it at every load.
+    primitive->materialIndices.clear();
     const size_t subMeshes = primitive->subMeshBoxes.size();
     for (size_t slot = 0; slot < subMeshes; ++slot) {
       // A slot without a name matches nothing, like an unknown name: it gets

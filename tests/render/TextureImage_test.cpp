@@ -602,6 +602,34 @@ TEST_F(TextureImageTest, StoredFormRawOrFile) {
   EXPECT_EQ(in.remaining(), 0u);
 }
 
+// A texture read from a record keeps its embedded file: stored again, with
+// no such file on disk, it gives the same record (a scene file read and
+// saved again keeps its pictures).
+TEST_F(TextureImageTest, ReadTextureStoresTheSameRecordAgain) {
+  auto picture = std::make_unique<Image24>(0, 0, 0);
+  const std::string path = writePicture(dir / "tile.png", 4, 4, FIF_PNG);
+  ASSERT_TRUE(loadImage(*picture, path));
+  TextureImage filed(std::move(picture), 0);
+  persistent_memory first;
+  writeRecord(filed, first);
+  ASSERT_FALSE(first.writeFailed());
+  fs::remove(path);
+
+  persistent_memory in(first.bytes());
+  std::unique_ptr<TextureImage> copy(readRecordAs<TextureImage>(in));
+  ASSERT_NE(copy->image24, nullptr);
+  EXPECT_EQ(copy->image24->path, "tile.png");
+  persistent_memory second;
+  writeRecord(*copy, second);
+  EXPECT_FALSE(second.writeFailed());
+  EXPECT_EQ(second.bytes(), first.bytes());
+
+  // Loading another file into the picture drops the kept bytes.
+  const std::string other = writePicture(dir / "other.png", 2, 2, FIF_PNG);
+  ASSERT_TRUE(loadImage(*copy->image24, other));
+  EXPECT_TRUE(copy->image24->embeddedFile.empty());
+}
+
 // Every cut of a stored texture, and a few lies in it: an exception of the
 // persistence layer or a texture without the broken picture, never a crash.
 TEST_F(TextureImageTest, CorruptRecordsFailCleanly) {

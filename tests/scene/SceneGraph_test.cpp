@@ -607,6 +607,12 @@ TEST(ScenePrepare, MaterialIndicesFromNamesThenUpdate) {
   EXPECT_EQ(prim->prepareCalls, 1);
   EXPECT_EQ(bare->prepareCalls, 1);
   EXPECT_FALSE(node->worldBounds.empty) << "updated at time 0";
+
+  // A scene stored after its preparation holds the indices already; the
+  // preparation after reading makes them anew instead of adding to them.
+  prim->materialIndices = {1, 2, 0, 2};
+  scene.prepare();
+  EXPECT_EQ(prim->materialIndices, (std::vector<int32_t>{1, 2, 0, 2}));
 }
 
 }  // namespace
