@@ -142,8 +142,8 @@ TEST_P(WholeShowTest, EachSectionShowsWhatItShould) {
   for (int a = 0; a < 4; ++a)
     for (int b = a + 1; b < 4; ++b) EXPECT_GT(difference(finale, quarters[a], quarters[b]), 4.0) << a << " " << b;
 
-  // The end picture, still from 241.1 s on.
-  Frame end = runTo(241.1f + 0.5f);
+  // The end picture, still once the finale's flash (until 242.35 s) is over.
+  Frame end = runTo(241.1f + 1.5f);
   Frame later = runTo(241.1f + 20.0f, 5.0f);
   EXPECT_GT(litShare(end, kWholeFrame), 0.1);
   EXPECT_EQ(end, later);
