@@ -289,7 +289,7 @@ int runCapture(const CaptureOptions& options) {
     const double end = options.from + static_cast<double>(frames) / options.fps;
     const std::vector<int16_t> samples = mixSoundtrack(soundtrackPlan(), options.from, end, kAudioRate, problems);
     for (const std::string& problem : problems)
-      std::fprintf(stderr, "windrose-capture: the soundtrack has silence for %s\n", problem.c_str());
+      std::fprintf(stderr, "windrose-capture: soundtrack: %s\n", problem.c_str());
     audioFile = options.output + ".soundtrack.wav";
     audioRemover.path = audioFile;
     if (!writeWav(audioFile, samples, kAudioRate, error)) return fail(error);

@@ -68,6 +68,12 @@ std::vector<int16_t> mixSoundtrack(const SoundtrackPlan& plan, double from, doub
   if (!plan.moduleFile.empty() && switchFrame < last) {
     if (std::unique_ptr<sound::ModulePlayer> module =
             sound::ModulePlayer::load(platform::nativePath(plan.moduleFile), error)) {
+      // A damaged module may still play; it is told all the same.
+      if (!module->loadWarnings().empty()) {
+        std::string warnings = module->loadWarnings();
+        std::replace(warnings.begin(), warnings.end(), '\n', ';');
+        problems.push_back(plan.moduleFile + ": read with warnings: " + warnings);
+      }
       module->play();
       std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * 2);
       std::vector<float> scratch(static_cast<size_t>(kChunkFrames) * 2);

@@ -18,7 +18,8 @@ struct SoundtrackPlan {
 // The soundtrack from show time `from` to `to` (seconds) at `rate` Hz:
 // exactly round(to * rate) - round(from * rate) stereo frames. A file that
 // cannot be played leaves silence in its place and its reason in
-// `problems`, one line each.
+// `problems`, one line each; a module read with warnings (a damaged file
+// that still plays) is named there too.
 std::vector<int16_t> mixSoundtrack(const SoundtrackPlan& plan, double from, double to, int rate,
                                    std::vector<std::string>& problems);
 

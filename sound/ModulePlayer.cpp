@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 #include "core/Errors.h"
@@ -15,10 +16,18 @@ namespace krv::sound {
 namespace {
 
 // libopenmpt reports loading remarks on a stream; the show prints nothing of
-// them.
-class DiscardBuffer : public std::streambuf {
+// them, but keeps the first few kilobytes for whoever asks (a cut file is
+// told there, and nowhere else).
+class RemarkBuffer : public std::streambuf {
+ public:
+  static constexpr size_t kLimit = 4096;  // bytes kept
+  std::string text;
+
  protected:
-  int overflow(int c) override { return c; }
+  int overflow(int c) override {
+    if (c != traits_type::eof() && text.size() < kLimit) text.push_back(static_cast<char>(c));
+    return c;
+  }
 };
 
 constexpr int kLoopForever = -1;  // libopenmpt repeat count
@@ -49,7 +58,7 @@ bool readFile(const std::string& path, std::vector<std::byte>& bytes) {
 // Declared in this order so that the decoder, which keeps a reference to its
 // log stream, goes first.
 struct ModulePlayer::Parts {
-  DiscardBuffer logBuffer;
+  RemarkBuffer logBuffer;
   std::ostream log{&logBuffer};
   std::unique_ptr<openmpt::module> decoder;  // owned
 };
@@ -82,7 +91,11 @@ std::unique_ptr<ModulePlayer> ModulePlayer::load(const std::string& path, SoundE
     parts->decoder = std::make_unique<openmpt::module>(bytes, parts->log);
     parts->decoder->set_repeat_count(kLoopForever);
     const ModuleType type = typeOf(parts->decoder->get_metadata("type"));
-    return std::unique_ptr<ModulePlayer>(new ModulePlayer(std::move(parts), type));
+    std::string warnings = parts->decoder->get_metadata("warnings");
+    if (warnings.empty()) warnings = parts->logBuffer.text;
+    std::unique_ptr<ModulePlayer> player(new ModulePlayer(std::move(parts), type));
+    player->loadWarnings_ = std::move(warnings);
+    return player;
   } catch (const std::bad_alloc&) {
     error = kOutOfMemory;
   } catch (const std::exception&) {

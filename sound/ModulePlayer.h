@@ -30,6 +30,9 @@ class ModulePlayer {
   ModulePlayer& operator=(const ModulePlayer&) = delete;
 
   ModuleType type() const { return type_; }
+  // What the decoder noticed while reading the file (a cut file, say), one
+  // warning per line; empty for a sound file.
+  const std::string& loadWarnings() const { return loadWarnings_; }
 
   // Linear output gain in 1/255 steps: 255 is the module's own level, 0 is
   // silence.
@@ -58,6 +61,7 @@ class ModulePlayer {
   int masterVolume_ = kMaxVolume;             // 0 to 255
   float panSeparation_ = kFullSeparation;     // 0 to 1
   bool playing_ = false;
+  std::string loadWarnings_;
 };
 
 }  // namespace krv::sound
