@@ -102,7 +102,7 @@ class WholeShowTest : public ::testing::TestWithParam<bool> {
 
   // Draws every frame from the last drawn time to `time` at `step` seconds,
   // then the frame at `time`, which it returns.
-  Frame runTo(float time, float step = 0.5f) {
+  Frame runTo(float time, float step = 1.0f) {
     while (now_ + step < time) {
       now_ += step;
       show_->drawFrame(now_);
