@@ -302,7 +302,7 @@ int runCapture(const CaptureOptions& options) {
     if (!encoder.start(settings, error)) return fail(error);
   }
 
-  const FrameScaler scaler(kShowWidth, kShowHeight, options.width, options.height);
+  FrameScaler scaler(kShowWidth, kShowHeight, options.width, options.height);
   ProgressBar progress(frames, options.quiet);
   double drawSeconds = 0, readSeconds = 0, scaleSeconds = 0, writeSeconds = 0;
   const Clock::time_point start = Clock::now();
@@ -311,6 +311,7 @@ int runCapture(const CaptureOptions& options) {
     const double showTime = options.from + static_cast<double>(k) / options.fps;
     Clock::time_point phase = Clock::now();
     show->drawFrame(static_cast<float>(showTime));
+    show->finishFrame();
     drawSeconds += secondsSince(phase);
 
     phase = Clock::now();

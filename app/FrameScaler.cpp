@@ -13,38 +13,42 @@ constexpr int32_t kOne = 1 << 16;  // fixed-point 1.0 of the weights
 
 }  // namespace
 
-std::vector<FrameScaler::Taps> FrameScaler::taps(int source, int target) {
-  std::vector<Taps> result(static_cast<size_t>(target));
+FrameScaler::Taps FrameScaler::taps(int source, int target) {
+  Taps result;
   const double ratio = static_cast<double>(source) / target;
+  std::vector<double> weights;
   for (int i = 0; i < target; ++i) {
-    Taps& t = result[static_cast<size_t>(i)];
-    std::vector<double> weights;
+    int first = 0;
+    weights.clear();
     if (ratio <= 1.0) {
       // Enlarging: the two nearest source samples, linearly.
       const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, source - 1.0);
-      const int first = std::min(static_cast<int>(centre), source - 1);
+      first = std::min(static_cast<int>(centre), source - 1);
       const double frac = centre - first;
-      t.first = first;
-      weights = {1.0 - frac};
+      weights.push_back(1.0 - frac);
       if (first + 1 < source) weights.push_back(frac);
     } else {
       // Reducing: every source sample the output pixel covers, by coverage.
       const double begin = i * ratio, end = (i + 1) * ratio;
-      t.first = static_cast<int>(begin);
-      for (int s = t.first; s < source && s < end; ++s)
+      first = static_cast<int>(begin);
+      for (int s = first; s < source && s < end; ++s)
         weights.push_back(std::min<double>(s + 1, end) - std::max<double>(s, begin));
     }
     double total = 0.0;
     for (double w : weights) total += w;
-    int32_t given = 0;
-    for (size_t k = 0; k < weights.size(); ++k) {
-      const int32_t w = static_cast<int32_t>(std::lround(weights[k] / total * kOne));
-      t.weights.push_back(w);
-      given += w;
+    const size_t offset = result.weights.size();
+    int64_t given = 0;
+    for (double w : weights) {
+      const auto fixed = static_cast<uint32_t>(std::lround(w / total * kOne));
+      result.weights.push_back(fixed);
+      given += fixed;
     }
     // Rounding leftovers go to the largest weight, so a flat colour stays flat.
-    auto largest = std::max_element(t.weights.begin(), t.weights.end());
-    *largest += kOne - given;
+    auto largest = std::max_element(result.weights.begin() + static_cast<std::ptrdiff_t>(offset), result.weights.end());
+    *largest = static_cast<uint32_t>(static_cast<int64_t>(*largest) + kOne - given);
+    result.firsts.push_back(first);
+    result.counts.push_back(static_cast<int>(weights.size()));
+    result.offsets.push_back(static_cast<int>(offset));
   }
   return result;
 }
@@ -63,39 +67,51 @@ FrameScaler::FrameScaler(int sourceWidth, int sourceHeight, int targetWidth, int
   }
 }
 
-void FrameScaler::scale(const std::vector<uint8_t>& source, std::vector<uint8_t>& target) const {
-  target.assign(static_cast<size_t>(targetWidth_) * targetHeight_ * 3, 0);
+void FrameScaler::scale(const std::vector<uint8_t>& source, std::vector<uint8_t>& target) {
   if (identity_) {
     target = source;
     return;
   }
-  // Columns first, into one intermediate row per source row.
-  std::vector<int32_t> across(static_cast<size_t>(width_) * sourceHeight_ * 3);
+  target.assign(static_cast<size_t>(targetWidth_) * targetHeight_ * 3, 0);
+  const size_t rowValues = static_cast<size_t>(width_) * 3;
+
+  // Columns first, into one row of 8.8 fixed-point values per source row: a
+  // byte times weights summing to 1 << 16 stays under 1 << 24.
+  across_.resize(rowValues * static_cast<size_t>(sourceHeight_));
   for (int y = 0; y < sourceHeight_; ++y) {
     const uint8_t* in = &source[static_cast<size_t>(y) * sourceWidth_ * 3];
-    int32_t* out = &across[static_cast<size_t>(y) * width_ * 3];
+    uint16_t* out = &across_[static_cast<size_t>(y) * rowValues];
     for (int x = 0; x < width_; ++x) {
-      const Taps& t = columns_[static_cast<size_t>(x)];
-      int64_t sum[3] = {0, 0, 0};
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const uint8_t* p = in + static_cast<size_t>(t.first + static_cast<int>(k)) * 3;
-        for (int c = 0; c < 3; ++c) sum[c] += static_cast<int64_t>(p[c]) * t.weights[k];
+      const uint8_t* p = in + static_cast<size_t>(columns_.firsts[static_cast<size_t>(x)]) * 3;
+      const uint32_t* w = &columns_.weights[static_cast<size_t>(columns_.offsets[static_cast<size_t>(x)])];
+      uint32_t r = 0, g = 0, b = 0;
+      for (int k = columns_.counts[static_cast<size_t>(x)]; k > 0; --k, p += 3, ++w) {
+        r += p[0] * *w;
+        g += p[1] * *w;
+        b += p[2] * *w;
       }
-      for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<int32_t>(sum[c] >> 8);  // 8.8 fixed point
+      out[x * 3] = static_cast<uint16_t>(r >> 8);
+      out[x * 3 + 1] = static_cast<uint16_t>(g >> 8);
+      out[x * 3 + 2] = static_cast<uint16_t>(b >> 8);
     }
   }
+
+  // Then down the rows, a whole row per tap. 8.8 values (at most 65280) times
+  // weights summing to 1 << 16, plus the rounding half, stay under 1 << 32.
+  sums_.resize(rowValues);
   for (int y = 0; y < height_; ++y) {
-    const Taps& t = rows_[static_cast<size_t>(y)];
-    uint8_t* out = &target[(static_cast<size_t>(top_ + y) * targetWidth_ + left_) * 3];
-    for (int x = 0; x < width_ * 3; ++x) {
-      int64_t sum = 0;
-      for (size_t k = 0; k < t.weights.size(); ++k)
-        sum += static_cast<int64_t>(across[static_cast<size_t>(t.first + static_cast<int>(k)) * width_ * 3 + x]) *
-               t.weights[k];
-      // 8.8 times 16.16 gives 24 fraction bits; round to the nearest.
-      const int64_t value = (sum + (int64_t{1} << 23)) >> 24;
-      out[x] = static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+    const size_t row = static_cast<size_t>(y);
+    const uint32_t* w = &rows_.weights[static_cast<size_t>(rows_.offsets[row])];
+    std::fill(sums_.begin(), sums_.end(), uint32_t{1} << 23);
+    for (int k = 0; k < rows_.counts[row]; ++k) {
+      const uint16_t* in = &across_[static_cast<size_t>(rows_.firsts[row] + k) * rowValues];
+      const uint32_t weight = w[k];
+      uint32_t* sum = sums_.data();
+      for (size_t x = 0; x < rowValues; ++x) sum[x] += in[x] * weight;
     }
+    uint8_t* out = &target[(static_cast<size_t>(top_ + y) * targetWidth_ + left_) * 3];
+    // 8.8 times 16.16 gives 24 fraction bits; the half added above rounds.
+    for (size_t x = 0; x < rowValues; ++x) out[x] = static_cast<uint8_t>(std::min<uint32_t>(sums_[x] >> 24, 255));
   }
 }
 

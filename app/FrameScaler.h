@@ -13,23 +13,27 @@ class FrameScaler {
   FrameScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
 
   // `source` is sourceWidth x sourceHeight RGB, rows from the top; the result
-  // targetWidth x targetHeight RGB.
-  void scale(const std::vector<uint8_t>& source, std::vector<uint8_t>& target) const;
+  // targetWidth x targetHeight RGB. Keeps its working rows between calls, so
+  // one scaler serves one caller at a time.
+  void scale(const std::vector<uint8_t>& source, std::vector<uint8_t>& target);
   bool identity() const { return identity_; }
 
  private:
-  // For one output coordinate: the first source sample, how many, and
-  // their weights (fixed point, summing to 1 << 16).
+  // The source samples of every output coordinate along one axis: output i
+  // takes counts[i] samples from firsts[i] on, with the weights that start at
+  // offsets[i] (fixed point, summing to 1 << 16).
   struct Taps {
-    int first = 0;
-    std::vector<int32_t> weights;
+    std::vector<int> firsts, counts, offsets;
+    std::vector<uint32_t> weights;
   };
-  static std::vector<Taps> taps(int source, int target);
+  static Taps taps(int source, int target);
 
   int sourceWidth_, sourceHeight_, targetWidth_, targetHeight_;
   int left_, top_, width_, height_;  // the picture inside the target, pixels
-  std::vector<Taps> columns_, rows_;
+  Taps columns_, rows_;
   bool identity_;
+  std::vector<uint16_t> across_;  // the source rows scaled across, 8.8 fixed point
+  std::vector<uint32_t> sums_;    // one output row before rounding
 };
 
 }  // namespace krv

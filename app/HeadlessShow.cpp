@@ -78,6 +78,8 @@ void HeadlessShow::drawFrame(float showTime) {
   krv::drawFrame(showTime);
 }
 
+void HeadlessShow::finishFrame() const { glFinish(); }
+
 std::vector<uint8_t> HeadlessShow::readFrame() const {
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

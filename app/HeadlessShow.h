@@ -35,6 +35,10 @@ class HeadlessShow {
   // as the frame loop does, after every event up to that time has fired and
   // every scene load it started has ended.
   void drawFrame(float showTime);
+  // Waits until the renderer has finished the frame just drawn. Reading it
+  // back waits as well; a caller that times its phases calls this first, so
+  // the drawing is counted as drawing.
+  void finishFrame() const;
   // The frame just drawn, RGB, rows from the top, 800 x 600.
   std::vector<uint8_t> readFrame() const;
 

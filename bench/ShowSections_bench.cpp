@@ -4,9 +4,12 @@
 // fixed step, timed to its end (glFinish), and summed up per section as the
 // slowest and the median frame rate, beside a reference frame measured in the
 // same run (a clear and one full-screen quad, really executed). Peak memory
-// over the run at the end.
+// over the run at the end. Beside the slowest frame, the 1% column is the
+// rate of the frame that 99% of the section's frames beat.
 //
-//   show_sections_bench [--step SECONDS] [--content FOLDER]
+//   show_sections_bench [--step SECONDS] [--content FOLDER] [--slow MS]
+//
+// --slow lists, as they happen, the frames that take longer than MS.
 
 #include <sys/resource.h>
 
@@ -56,11 +59,15 @@ int sectionOf(float time) {
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double median(std::vector<double> values) {
+// The value below which `fraction` of the values lie.
+double quantile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+  return values[at];
 }
+
+double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
 // One frame that llvmpipe really draws: a clear followed by a full-screen
 // quad (a clear with nothing drawn after it is merged away on a pbuffer).
@@ -97,14 +104,17 @@ void referenceFrame() {
 
 int main(int argc, char** argv) {
   float step = 1.0f / 60.0f;
+  double slowMs = 0.0;  // 0: list no frame
   std::string content = KRV_SHOW_CONTENT_DIR;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
       step = static_cast<float>(std::atof(argv[++i]));
+    } else if (std::strcmp(argv[i], "--slow") == 0 && i + 1 < argc) {
+      slowMs = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--content") == 0 && i + 1 < argc) {
       content = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: show_sections_bench [--step SECONDS] [--content FOLDER]\n");
+      std::fprintf(stderr, "usage: show_sections_bench [--step SECONDS] [--content FOLDER] [--slow MS]\n");
       return 2;
     }
   }
@@ -140,13 +150,23 @@ int main(int argc, char** argv) {
   const double referenceFps = 1.0 / median(reference);
 
   std::vector<double> frameTimes[kSectionCount];
+  float slowestAt[kSectionCount] = {};  // show time of each section's slowest frame
+  double slowestTime[kSectionCount] = {};
   for (long frame = 1;; ++frame) {
     const float time = static_cast<float>(frame) * step;
     if (time > kShowEnd) break;
     const Clock::time_point start = Clock::now();
     show->drawFrame(time);
     glFinish();
-    frameTimes[sectionOf(time)].push_back(seconds(start));
+    const double spent = seconds(start);
+    const int section = sectionOf(time);
+    frameTimes[section].push_back(spent);
+    if (slowMs > 0.0 && spent * 1000.0 > slowMs)
+      std::fprintf(stderr, "slow frame at %.3f s: %.1f ms\n", time, spent * 1000.0);
+    if (spent > slowestTime[section]) {
+      slowestTime[section] = spent;
+      slowestAt[section] = time;
+    }
   }
 
   rusage usage{};
@@ -155,8 +175,8 @@ int main(int argc, char** argv) {
 
   std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::printf("reference frame (clear + full-screen quad): %.1f frames/s\n\n", referenceFps);
-  std::printf("%-16s %7s %12s %12s %10s %10s  %s\n", "section", "frames", "slowest f/s", "median f/s", "slowest/ref",
-              "median/ref", "60 f/s at slowest");
+  std::printf("%-16s %7s %12s %9s %9s %12s %10s %10s  %s\n", "section", "frames", "slowest f/s", "at (s)", "1% f/s",
+              "median f/s", "slowest/ref", "median/ref", "60 f/s at slowest");
   bool allMet = true;
   for (int i = 0; i < kSectionCount; ++i) {
     const std::vector<double>& times = frameTimes[i];
@@ -165,8 +185,10 @@ int main(int argc, char** argv) {
     const double typical = 1.0 / median(times);
     const bool met = slowest >= kTargetFps;
     allMet = allMet && met;
-    std::printf("%-16s %7zu %12.1f %12.1f %9.2fx %9.2fx  %s\n", kSections[i].name, times.size(), slowest, typical,
-                slowest / referenceFps, typical / referenceFps, met ? "met" : "MISSED");
+    const double onePercent = 1.0 / quantile(times, 0.99);  // the slowest 1% of frames run at most this fast
+    std::printf("%-16s %7zu %12.1f %9.2f %9.1f %12.1f %9.2fx %9.2fx  %s\n", kSections[i].name, times.size(), slowest,
+                slowestAt[i], onePercent, typical, slowest / referenceFps, typical / referenceFps,
+                met ? "met" : "MISSED");
   }
   std::printf("\nstart-up, every scene in the foreground: %.2f s (target under %.0f s: %s)\n", startSeconds,
               kTargetStartSeconds, startSeconds < kTargetStartSeconds ? "met" : "MISSED");

@@ -76,7 +76,19 @@ const char* driverString(GLenum which) {
 // automatic mipmap generation in every release.
 constexpr int kFirstGoodRadeonRangeRelease = 3062;
 
+// Mesa's software rasterizers filter anisotropically by walking the whole
+// footprint of every pixel: a textured wall seen edge-on costs seconds for a
+// single triangle. There, textures are filtered without it.
+bool isSoftwareRasterizer(const GLDriverInfo& info) {
+  return std::strncmp(info.renderer.c_str(), "llvmpipe", 8) == 0 ||
+         std::strncmp(info.renderer.c_str(), "softpipe", 8) == 0;
+}
+
 void applyDriverRules(const GLDriverInfo& info) {
+  if (isSoftwareRasterizer(info) && has_EXT_texture_filter_anisotropic) {
+    has_EXT_texture_filter_anisotropic = 0;
+    krv::log("OpenGL: anisotropic filtering left off on %s", info.renderer.c_str());
+  }
   if (std::strncmp(info.vendor.c_str(), "ATI", 3) != 0) return;
   if (std::strncmp(info.renderer.c_str(), "Radeon", 6) != 0) return;
   if (info.release < kFirstGoodRadeonRangeRelease) has_EXT_draw_range_elements = 0;

@@ -162,6 +162,63 @@ TEST(FrameScalerTest, HalvingAveragesAndTheSameSizeCopies) {
   EXPECT_EQ(out, stripes);
 }
 
+// Linear weights when enlarging, coverage when reducing, in doubles.
+std::vector<std::vector<std::pair<int, double>>> referenceTaps(int source, int target) {
+  std::vector<std::vector<std::pair<int, double>>> taps(static_cast<size_t>(target));
+  const double ratio = static_cast<double>(source) / target;
+  for (int i = 0; i < target; ++i) {
+    auto& t = taps[static_cast<size_t>(i)];
+    if (ratio <= 1.0) {
+      const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, source - 1.0);
+      const int first = static_cast<int>(centre);
+      t.push_back({first, 1.0 - (centre - first)});
+      if (first + 1 < source) t.push_back({first + 1, centre - first});
+    } else {
+      for (int s = static_cast<int>(i * ratio); s < source && s < (i + 1) * ratio; ++s)
+        t.push_back({s, (std::min<double>(s + 1, (i + 1) * ratio) - std::max<double>(s, i * ratio)) / ratio});
+    }
+  }
+  return taps;
+}
+
+TEST(FrameScalerTest, NoisyFramesMatchAScalerInDoubles) {
+  // Noise in every channel, up to full white: the fixed-point sums must
+  // neither overflow nor pick the wrong samples, enlarging or reducing.
+  uint32_t seed = 12345;
+  const std::vector<uint8_t> noise = makeFrame(800, 600, [&seed](int, int) {
+    std::array<uint8_t, 3> p;
+    for (uint8_t& c : p) {
+      seed = seed * 1664525u + 1013904223u;
+      c = (seed >> 24) > 200 ? 255 : static_cast<uint8_t>(seed >> 24);
+    }
+    return p;
+  });
+  const struct {
+    int width, height, left, top, pictureWidth, pictureHeight;
+  } cases[] = {{1920, 1080, 240, 0, 1440, 1080}, {480, 360, 0, 0, 480, 360}, {333, 250, 0, 0, 333, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    krv::FrameScaler scaler(800, 600, c.width, c.height);
+    std::vector<uint8_t> out;
+    scaler.scale(noise, out);
+    scaler.scale(noise, out);  // a second frame through the same working rows
+    const auto columns = referenceTaps(800, c.pictureWidth);
+    const auto rows = referenceTaps(600, c.pictureHeight);
+    int worst = 0;
+    for (int y = 0; y < c.pictureHeight; y += 7)
+      for (int x = 0; x < c.pictureWidth; x += 5)
+        for (int ch = 0; ch < 3; ++ch) {
+          double value = 0.0;
+          for (const auto& [sy, wy] : rows[static_cast<size_t>(y)])
+            for (const auto& [sx, wx] : columns[static_cast<size_t>(x)])
+              value += wy * wx * noise[(static_cast<size_t>(sy) * 800 + sx) * 3 + ch];
+          const int got = pixel(out, c.width, c.left + x, c.top + y)[static_cast<size_t>(ch)];
+          worst = std::max(worst, std::abs(got - static_cast<int>(std::lround(value))));
+        }
+    EXPECT_LE(worst, 1);
+  }
+}
+
 // The show's content, made by the content build; tests below skip without it.
 class CaptureContentTest : public ::testing::Test {
  protected:

@@ -373,6 +373,28 @@ TEST_F(GLBindingTest, RadeonDriverRule) {
   }
 }
 
+TEST_F(GLBindingTest, SoftwareRasterizersFilterWithoutAnisotropy) {
+  const struct {
+    const char* renderer;
+    int32_t anisotropic;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+      {"softpipe", 0},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 1},
+      {"AMD Radeon RX 6600 (llvmpipe-free)", 1},
+  };
+  fakeDriver.extensions = "GL_EXT_texture_filter_anisotropic";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    resetGLBinding();
+    fakeDriver.vendor = "Mesa";
+    fakeDriver.renderer = c.renderer;
+    fakeDriver.version = "2.1 Mesa 22.3.6";
+    bindAll();
+    EXPECT_EQ(has_EXT_texture_filter_anisotropic, c.anisotropic);
+  }
+}
+
 TEST_F(GLBindingTest, WithoutDriverStringsOnlyThePseudoGroupsStand) {
   // No context current: glGetString answers null for everything.
   ASSERT_TRUE(LoadGLLibraries());
