@@ -30,8 +30,6 @@
 #include "brushes/BrushScene.h"
 #include "brushes/SampleBrush.h"
 #include "render/Camera.h"
-#include "render/GLBinding.h"
-#include "render/RenderStateCache.h"
 #include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
@@ -103,11 +101,7 @@ class ShowScriptTest : public ::testing::Test {
     krv::activeBrushes().clear();
     krv::releaseShow();
     krv::bitmapStock().clear();
-    if (device_) device_->release();
-    device_.reset();
-    surface_.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    closeHeadlessDevice(surface_, device_);
     if (!previous_.empty()) fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -10,7 +10,6 @@
 #include <new>
 
 #include "render/FrameState.h"
-#include "render/GLBinding.h"
 #include "render/RenderStateCache.h"
 #include "show/BitmapStock.h"
 #include "tests/support/HeadlessDevice.h"
@@ -189,14 +188,8 @@ void BrushGLTest::SetUp() {
 void BrushGLTest::TearDown() {
   // The stock's textures belong to this context: gone before it is.
   krv::bitmapStock().clear();
-  if (device_) {
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    device_->release();
-  }
-  device_.reset();
-  surface_.reset();
-  resetGLBinding();
-  resetRenderStateCache();
+  if (device_) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  closeHeadlessDevice(surface_, device_);
   if (!dir_.empty()) fs::remove_all(dir_);
 }
 

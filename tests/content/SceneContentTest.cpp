@@ -21,10 +21,7 @@
 #include "core/Log.h"
 #include "lightwave/LwsConvert.h"
 #include "render/GL.h"
-#include "render/GLBinding.h"
 #include "render/Image.h"
-#include "render/LensFlare.h"
-#include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
 #include "render/TextureSize.h"
 #include "scene/Scene.h"
@@ -80,14 +77,7 @@ class SceneContentTest : public ::testing::TestWithParam<ShowUse> {
   }
 
   void TearDown() override {
-    if (device) {
-      releaseLensFlares();
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    closeHeadlessDevice(surface, device);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }

@@ -17,11 +17,9 @@
 #include "core/Log.h"
 #include "lightwave/LwsConvert.h"
 #include "lightwave/LwsScene.h"
-#include "render/GLBinding.h"
 #include "render/LensFlare.h"
 #include "scene/Mat_LW.h"
 #include "render/MeshPrimitive.h"
-#include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/RotationController.h"
@@ -369,14 +367,7 @@ class ConvertGLTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) {
-      releaseLensFlares();
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    closeHeadlessDevice(surface, device);
   }
 
   // The frame of `scene` at `time` through camera 0, as RGBA rows.

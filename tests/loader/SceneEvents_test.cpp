@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "platform/Headless.h"
-#include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
-#include "render/RenderStateCache.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/TransformNode.h"
@@ -50,11 +48,7 @@ class StockEventsTest : public ::testing::Test {
     krv::meshStock().clear();
     krv::setUnloadTraceHook(nullptr);
     traces().clear();
-    if (device) device->release();
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    closeHeadlessDevice(surface, device);
     std::remove(path.c_str());
   }
 

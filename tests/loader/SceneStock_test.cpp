@@ -23,9 +23,7 @@
 #include "persistence/persistent_file.h"
 #include "platform/Headless.h"
 #include "render/GL.h"
-#include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
-#include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/PersistentClasses.h"
@@ -78,14 +76,8 @@ class SceneStockTest : public ::testing::Test {
 
   void TearDown() override {
     stock.clear();
-    if (device) {
-      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    closeHeadlessDevice(surface, device);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }

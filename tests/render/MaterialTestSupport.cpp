@@ -11,7 +11,6 @@
 
 #include "render/FrameState.h"
 #include "render/GL.h"
-#include "render/GLBinding.h"
 #include "render/RenderStateCache.h"
 #include "tests/support/HeadlessDevice.h"
 
@@ -101,14 +100,8 @@ void MaterialGLTest::SetUp() {
 }
 
 void MaterialGLTest::TearDown() {
-  if (device) {
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    device->release();
-  }
-  device.reset();
-  surface.reset();
-  resetGLBinding();
-  resetRenderStateCache();
+  if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  closeHeadlessDevice(surface, device);
   if (!dir.empty()) fs::remove_all(dir);
 }
 

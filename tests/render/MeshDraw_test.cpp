@@ -14,7 +14,6 @@
 #include "platform/Headless.h"
 #include "render/Camera.h"
 #include "render/GL.h"
-#include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 #include "render/MeshPrimitive.h"
 #include "render/RenderStateCache.h"
@@ -84,14 +83,8 @@ class MeshDrawGL : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) {
-      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    closeHeadlessDevice(surface, device);
   }
 
   // Clears to black, draws the element with its colours and reads the centre.

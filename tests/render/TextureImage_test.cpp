@@ -22,7 +22,6 @@
 #include "persistence/persistent_memory.h"
 #include "platform/Headless.h"
 #include "render/GL.h"
-#include "render/GLBinding.h"
 #include "render/ImageLoad.h"
 #include "render/KV_3Ddevice.h"
 #include "render/RenderStateCache.h"
@@ -199,14 +198,8 @@ class TextureImageTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) {
-      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    closeHeadlessDevice(surface, device);
     if (!dir.empty()) fs::remove_all(dir);
   }
 

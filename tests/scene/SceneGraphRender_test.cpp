@@ -149,15 +149,8 @@ class SceneRenderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) {
-      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      releaseLensFlares();
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    closeHeadlessDevice(surface, device);
   }
 
   static void clear() {

@@ -5,10 +5,7 @@
 
 #include <memory>
 
-#include "render/GLBinding.h"
-#include "render/LensFlare.h"
 #include "render/MeshPrimitive.h"
-#include "render/RenderStateCache.h"
 #include "scene/Surface.h"
 #include "scene/KeyframeHandler.h"
 #include "scene/RotationController.h"
@@ -35,15 +32,8 @@ class SkinningRenderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) {
-      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      releaseLensFlares();
-      device->release();
-    }
-    device.reset();
-    surface.reset();
-    resetGLBinding();
-    resetRenderStateCache();
+    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    closeHeadlessDevice(surface, device);
   }
 
   static void draw(Scene& scene) {

@@ -1,6 +1,7 @@
 #include "tests/support/HeadlessDevice.h"
 
 #include "render/GLBinding.h"
+#include "render/LensFlare.h"
 #include "render/RenderStateCache.h"
 
 std::string openHeadlessDevice(int width, int height, std::unique_ptr<platform::HeadlessSurface>& surface,
@@ -16,4 +17,15 @@ std::string openHeadlessDevice(int width, int height, std::unique_ptr<platform::
     return "no OpenGL device on the headless surface: EError " + std::to_string(int(e));
   }
   return {};
+}
+
+void closeHeadlessDevice(std::unique_ptr<platform::HeadlessSurface>& surface, std::unique_ptr<KV_3Ddevice>& device) {
+  if (device) {
+    releaseLensFlares();
+    device->release();
+  }
+  device.reset();
+  surface.reset();
+  resetGLBinding();
+  resetRenderStateCache();
 }

@@ -12,3 +12,8 @@
 // `device`. Returns why it could not (for GTEST_SKIP), or an empty text.
 std::string openHeadlessDevice(int width, int height, std::unique_ptr<platform::HeadlessSurface>& surface,
                                std::unique_ptr<KV_3Ddevice>& device);
+
+// Releases the device's GL objects (and the lens flares' textures, which
+// belong to its context), closes device and surface, and returns the GL table
+// and the state cache to their start. Either may already be null.
+void closeHeadlessDevice(std::unique_ptr<platform::HeadlessSurface>& surface, std::unique_ptr<KV_3Ddevice>& device);
