@@ -54,16 +54,6 @@ std::optional<int> parseSide(std::string_view text) {
   return value;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // A value from a file or a command line fit for a message: control bytes
 // and bytes above ASCII shown as '?', long values cut.
 std::string printable(std::string_view text) {
@@ -153,7 +143,11 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
 }
 
 void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vector<std::string>& warnings) {
-  const auto read = [path](const char* key) { return platform::readIniString(path, kEntryIniSection, key, ""); };
+  const std::optional<std::string> text = platform::readIniText(path);
+  if (!text) return;
+  const auto read = [&text](const char* key) {
+    return platform::findIniValue(*text, kEntryIniSection, key).value_or(std::string());
+  };
   const auto ignored = [&warnings, path](const char* key, const std::string& value, const std::string& wanted) {
     warnings.push_back(std::string(path) + ": key \"" + key + "\" of [" + kEntryIniSection +
                        "] ignored: it takes " + wanted + ", not '" + printable(value) + "'");
@@ -171,11 +165,11 @@ void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vecto
     if (!parseWindowSize(value, options.windowWidth, options.windowHeight)) ignored(kSizeKey, value, sizeWanted());
   }
   if (const std::string value = read(kAnswerKey); !value.empty()) {
-    if (sameWord(value, "ask")) {
+    if (platform::sameIniName(value, "ask")) {
       options.answer = DisclaimerAnswer::kAsk;
-    } else if (sameWord(value, "yes")) {
+    } else if (platform::sameIniName(value, "yes")) {
       options.answer = DisclaimerAnswer::kYes;
-    } else if (sameWord(value, "no")) {
+    } else if (platform::sameIniName(value, "no")) {
       options.answer = DisclaimerAnswer::kNo;
     } else {
       ignored(kAnswerKey, value, "ask, yes or no");

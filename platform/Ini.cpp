@@ -19,16 +19,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
@@ -36,8 +26,19 @@ std::string_view unquote(std::string_view value) {
   return value;
 }
 
-// The whole file (up to kMaxFileSize), or nothing when it does not open.
-std::optional<std::string> readFile(const char* path) {
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool sameIniName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> readIniText(const char* path) {
   if (!path) return std::nullopt;
   FILE* file = openFile(path, "rb");
   if (!file) return std::nullopt;
@@ -52,8 +53,6 @@ std::optional<std::string> readFile(const char* path) {
   return text;
 }
 
-}  // namespace
-
 std::optional<std::string> findIniValue(std::string_view text, std::string_view section, std::string_view key) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
@@ -66,7 +65,7 @@ std::optional<std::string> findIniValue(std::string_view text, std::string_view 
     if (line.front() == '[') {
       size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
-        inSection = sameName(trim(line.substr(1, close - 1)), section);
+        inSection = sameIniName(trim(line.substr(1, close - 1)), section);
         continue;
       }
       // No ']': an ordinary line, read below.
@@ -74,7 +73,7 @@ std::optional<std::string> findIniValue(std::string_view text, std::string_view 
     if (!inSection) continue;
     size_t equals = line.find('=');
     std::string_view name = trim(line.substr(0, equals));
-    if (!sameName(name, key)) continue;
+    if (!sameIniName(name, key)) continue;
     if (equals == std::string_view::npos) return std::string();
     return std::string(unquote(trim(line.substr(equals + 1))));
   }
@@ -107,7 +106,7 @@ int readIniInt(const char* path, const char* section, const char* key, int defau
 
 std::string readIniString(const char* path, const char* section, const char* key, const std::string& defaultValue) {
   if (!section || !key) return defaultValue;
-  std::optional<std::string> text = readFile(path);
+  std::optional<std::string> text = readIniText(path);
   if (!text) return defaultValue;
   std::optional<std::string> value = findIniValue(*text, section, key);
   return value ? *value : defaultValue;

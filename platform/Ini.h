@@ -38,6 +38,13 @@ int readIniInt(const char* path, const char* section, const char* key, int defau
 // The string under [section] key in the file at `path`, or `defaultValue`.
 std::string readIniString(const char* path, const char* section, const char* key, const std::string& defaultValue);
 
+// The whole file at `path` (its first 64 MiB), or nothing when it does not
+// open: for a reader of several keys, which then looks them up with
+// findIniValue.
+std::optional<std::string> readIniText(const char* path);
+// Whether two names are the same without regard to ASCII case, as section
+// and key names are compared.
+bool sameIniName(std::string_view a, std::string_view b);
 // The same rules over text in memory. The value of the key, or nothing when
 // the section or key is absent.
 std::optional<std::string> findIniValue(std::string_view text, std::string_view section, std::string_view key);
