@@ -3,6 +3,7 @@
 #include "brushes/BrushDrawing.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
+#include "render/FrameState.h"
 
 namespace krv {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 // The stencil value that marks the picture's shape.
 constexpr GLint kShapeStencil = 1;
 // Every stencil bit takes part in the comparison.
-constexpr GLuint kAllStencilBits = ~0u;
 // Fragments pass the alpha test when their alpha is above this.
 constexpr GLclampf kAlphaThreshold = 0.0f;
 

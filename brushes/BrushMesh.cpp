@@ -33,18 +33,11 @@ constexpr GLfloat kLightAmbient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr GLfloat kLightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr GLfloat kLightSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
-Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-
-// The mesh's size: of the absolute minimum and maximum corners of its box,
-// the larger in lexicographic order, and of that its largest component. Not
-// positive for a mesh without a box.
+// Not positive for a mesh without a box.
 float meshSize(const MeshPrimitive& mesh) {
   const RobustMesh* data = mesh.mesh();
   if (!data || data->bounds.empty) return 0.0f;
-  const Vector3 lower = absolute(data->bounds.min);
-  const Vector3 upper = absolute(data->bounds.max);
-  const Vector3 larger = lower < upper ? upper : lower;
-  return std::max({larger.x, larger.y, larger.z});
+  return krv::meshSize(data->bounds);
 }
 
 // Light 0 at the given place relative to the viewer (model-view identity),

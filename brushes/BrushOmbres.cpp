@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brushes/BrushView3D.h"
 #include "brushes/OmbresContext.h"
+#include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/Material.h"
 #include "render/MeshPrimitive.h"
@@ -26,23 +28,6 @@ const Vector3 kRingAxis{0.2f, 0.9f, 0.0f};
 // Position i of a ring lies at angle -i * kRingStep.
 constexpr float kRingStep = 0.3926991f;       // radians, pi / 8
 constexpr float kOrbiterScale = 0.1f;
-constexpr GLuint kAllStencilBits = ~0u;
-
-// Slot s of a piece uses entry s modulo the list size (never negative).
-Material* materialForSlot(const std::vector<Material*>& materials, int32_t slot) {
-  const int64_t n = int64_t(materials.size());
-  return materials[size_t(((int64_t(slot) % n) + n) % n)];
-}
-
-// Draws every piece of `mesh` with `own`, or when null with the base
-// material of its slot. `base` is not empty.
-void drawObject(const MeshPrimitive& mesh, const Camera& camera, const std::vector<Material*>& base, Material* own) {
-  for (const MeshPrimitive::Piece& piece : mesh.pieces()) {
-    if (!piece.data) continue;
-    Material* material = own != nullptr ? own : materialForSlot(base, piece.materialSlot);
-    if (material != nullptr) material->apply(camera, *piece.data);
-  }
-}
 
 void pushTransform(const Matrix44& transform) {
   renderStateCache->setMatrixMode(GL_MODELVIEW);
@@ -69,10 +54,7 @@ void BrushOmbres::render(float localTime) {
   // Without its centre object the brush has neither size nor camera.
   if (c.centreMesh == nullptr) return;
 
-  const int width = renderWidth, height = renderHeight;
-  const float w = float(width), h = float(height);
-  glViewport(int(w * ((value[0] + 1.0f) / 2.0f - value[2] / 2.0f)), int(h * ((value[1] + 1.0f) / 2.0f - value[3] / 2.0f)),
-             int(w * value[2]), int(h * value[3]));
+  setViewport(viewAroundCentre(value[0], value[1], value[2], value[3]));
 
   const float r = c.size;
   const Camera& camera = *c.camera;
@@ -111,21 +93,27 @@ void BrushOmbres::render(float localTime) {
   const size_t visible = appeared <= 0.0f ? 0 : std::min(c.orbiters.size(), size_t(appeared));
   const auto orbiterMesh = [&c](const OmbresOrbiter& orbiter) { return c.orbitMeshes[size_t(orbiter.meshIndex)]; };
 
-  // Ambient pass: the light is still off, so lit materials show their
-  // ambient term everywhere.
-  const bool drawn = !baseMaterials.empty();
-  if (drawn) {
+  // The centre object and the orbiters that take part, every piece with the
+  // base material of its slot, or the orbiters with their own material.
+  // Without base materials nothing is drawn.
+  const auto drawObjects = [&](bool orbitersOwnMaterial) {
+    if (baseMaterials.empty()) return;
     pushTransform(centre);
-    drawObject(*c.centreMesh, camera, baseMaterials, nullptr);
+    drawPieces(*c.centreMesh, baseMaterials, camera);
     popTransform();
     for (size_t k = 0; k < visible; ++k) {
-      const MeshPrimitive* mesh = orbiterMesh(c.orbiters[k]);
+      const OmbresOrbiter& orbiter = c.orbiters[k];
+      const MeshPrimitive* mesh = orbiterMesh(orbiter);
       if (mesh == nullptr) continue;
-      pushTransform(c.orbiters[k].model);
-      drawObject(*mesh, camera, baseMaterials, nullptr);
+      pushTransform(orbiter.model);
+      drawPieces(*mesh, baseMaterials, camera, orbitersOwnMaterial ? orbiter.material : nullptr);
       popTransform();
     }
-  }
+  };
+
+  // Ambient pass: the light is still off, so lit materials show their
+  // ambient term everywhere.
+  drawObjects(false);
 
   // Shadow volumes from a point above and in front of the scene, each built
   // in its object's own space.
@@ -153,23 +141,11 @@ void BrushOmbres::render(float localTime) {
   const GLfloat lightPosition[4] = {r, r, 3.0f * r, 1.0f};
   cache.setMatrixMode(GL_MODELVIEW);
   glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);  // under the view matrix: world space
-  if (drawn) {
-    pushTransform(centre);
-    drawObject(*c.centreMesh, camera, baseMaterials, nullptr);
-    popTransform();
-    for (size_t k = 0; k < visible; ++k) {
-      const OmbresOrbiter& orbiter = c.orbiters[k];
-      const MeshPrimitive* mesh = orbiterMesh(orbiter);
-      if (mesh == nullptr) continue;
-      pushTransform(orbiter.model);
-      drawObject(*mesh, camera, baseMaterials, orbiter.material);
-      popTransform();
-    }
-  }
+  drawObjects(true);
 
   glDisable(GL_LIGHT0);
   cache.setStencilTest(false);
-  glViewport(0, 0, width, height);
+  setFullViewport();
 }
 
 }  // namespace krv

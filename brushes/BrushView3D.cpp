@@ -1,6 +1,10 @@
 #include "brushes/BrushView3D.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "brushes/BrushDrawing.h"
+#include "core/Bounds.h"
 #include "core/Log.h"
 #include "render/GL.h"
 #include "render/Material.h"
@@ -65,16 +69,24 @@ void begin3DState() {
   cache.setDepthFunc(kFrameDepthFunc);
 }
 
-void drawPieces(const MeshPrimitive& mesh, const std::vector<Material*>& materials, const Camera& camera) {
+void drawPieces(const MeshPrimitive& mesh, const std::vector<Material*>& materials, const Camera& camera,
+                Material* only) {
   if (materials.empty()) return;
   const auto count = static_cast<int64_t>(materials.size());
   for (const MeshPrimitive::Piece& piece : mesh.pieces()) {
     if (!piece.data) continue;
     // A negative slot still names an entry.
     const int64_t slot = ((piece.materialSlot % count) + count) % count;
-    Material* material = materials[static_cast<size_t>(slot)];
+    Material* material = only ? only : materials[static_cast<size_t>(slot)];
     if (material) material->apply(camera, *piece.data);
   }
+}
+
+float meshSize(const AABox& bounds) {
+  const auto absolute = [](const Vector3& v) { return Vector3{std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; };
+  const Vector3 lower = absolute(bounds.min), upper = absolute(bounds.max);
+  const Vector3 larger = lower < upper ? upper : lower;
+  return std::max({larger.x, larger.y, larger.z});
 }
 
 void reportOnce(bool& reported, const char* message, const std::string& name) {

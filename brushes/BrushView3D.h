@@ -11,6 +11,7 @@
 
 #include "core/Vector.h"
 
+struct AABox;
 class Camera;
 class MeshPrimitive;
 
@@ -54,8 +55,15 @@ void clearView(const Vector4* colour);
 void begin3DState();
 
 // Draws every piece of `mesh` with `materials`[slot mod size] through
-// `camera`; an empty list (or a null entry) draws nothing for those pieces.
-void drawPieces(const MeshPrimitive& mesh, const std::vector<Material*>& materials, const Camera& camera);
+// `camera`, or with `only` for every piece when given; an empty list (or a
+// null entry) draws nothing for those pieces.
+void drawPieces(const MeshPrimitive& mesh, const std::vector<Material*>& materials, const Camera& camera,
+                Material* only = nullptr);
+
+// The size of a mesh with that box: of the absolute minimum and maximum
+// corners, the larger in lexicographic order, and of that its largest
+// component. The brushes frame their meshes by it.
+float meshSize(const AABox& bounds);
 
 // Logs `message` (a scene or mesh name is appended) the first time only: the
 // brush's `reported` flag is set, so a missing resource is told once, not

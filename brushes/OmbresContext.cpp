@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brushes/BrushView3D.h"
 #include "core/Log.h"
 #include "render/MeshPrimitive.h"
 #include "show/MeshStock.h"
@@ -41,19 +42,12 @@ constexpr float kSpeedRange = 10.0f;   // degrees per second
 
 }  // namespace
 
-float ombresSize(const AABox& bounds) {
-  const auto absolute = [](const Vector3& v) { return Vector3{std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; };
-  const Vector3 low = absolute(bounds.min), high = absolute(bounds.max);
-  const Vector3 kept = low < high ? high : low;
-  return std::max({kept.x, kept.y, kept.z});
-}
-
 OmbresContext::OmbresContext(const std::string& centreMeshName, const std::vector<std::string>& orbitMeshNames,
                              const std::vector<Material*>& orbitMaterials) {
   centreMesh = findMesh(centreMeshName);
   if (centreMesh != nullptr) {
     centreCaster = std::make_unique<ShadowCaster>(*centreMesh->mesh());
-    size = ombresSize(centreMesh->mesh()->bounds);
+    size = meshSize(centreMesh->mesh()->bounds);
     const float r = size;
     camera = std::make_unique<Camera>(Vector3{0.0f, r, 3.0f * r}, Vector3{0.0f, 0.0f, 0.0f},
                                       Vector3{0.0f, 1.0f, 0.0f}, r, 5.0f * r, r / 2.0f, r / 2.0f);

@@ -85,9 +85,4 @@ struct OmbresContext {
   ShadowVolume volume;
 };
 
-// The size R of a centre object from its bounds: of the absolute values of
-// the two corners the larger in lexicographic order (x, then y, then z),
-// and of that vector the largest component.
-float ombresSize(const AABox& bounds);
-
 }  // namespace krv

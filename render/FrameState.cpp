@@ -6,7 +6,6 @@ namespace krv {
 
 namespace {
 // Every stencil bit is written (and so cleared).
-constexpr GLuint kAllStencilBits = ~0u;
 }  // namespace
 
 void setFrameState() {

@@ -14,6 +14,8 @@ inline constexpr GLenum kFrameCullFace = GL_BACK;
 // The depth comparison of the frame state. Brushes that draw coplanar passes
 // rely on less-or-equal: a plain less-than would make the second pass fail.
 inline constexpr GLenum kFrameDepthFunc = GL_LEQUAL;
+// A stencil write or compare mask over every bit.
+inline constexpr GLuint kAllStencilBits = ~0u;
 
 // The frame state through the render state cache (texturing aside, which the
 // cache's users switch off themselves): only what differs is sent.

@@ -10,7 +10,6 @@ namespace {
 
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "volume positions are drawn as a packed float array");
 constexpr GLsizei kPositionStride = 3 * sizeof(float);  // bytes
-constexpr GLuint kAllStencilBits = ~0u;
 
 void drawQuads(const ShadowVolume& volume) {
   const GLsizei count = GLsizei(volume.indices().size());

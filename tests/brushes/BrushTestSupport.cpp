@@ -188,7 +188,9 @@ void BrushGLTest::SetUp() {
 void BrushGLTest::TearDown() {
   // The stock's textures belong to this context: gone before it is.
   krv::bitmapStock().clear();
-  if (device_) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  if (device_) {
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
   closeHeadlessDevice(surface_, device_);
   if (!dir_.empty()) fs::remove_all(dir_);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "brushes/BrushView3D.h"
 #include "brushes/OmbresContext.h"
 #include "render/RobustMesh.h"
 #include "render/ShadowCaster.h"
@@ -252,7 +253,7 @@ TEST(OmbresSize, KeepsTheLexicographicallyLargerCornerMagnitude) {
     AABox box;
     box.extend(c.min);
     box.extend(c.max);
-    EXPECT_FLOAT_EQ(krv::ombresSize(box), c.size) << c.min.x << " " << c.min.y << " " << c.min.z;
+    EXPECT_FLOAT_EQ(krv::meshSize(box), c.size) << c.min.x << " " << c.min.y << " " << c.min.z;
   }
 }
 

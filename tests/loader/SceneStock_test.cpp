@@ -76,7 +76,9 @@ class SceneStockTest : public ::testing::Test {
 
   void TearDown() override {
     stock.clear();
-    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    if (device) {
+      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
     closeHeadlessDevice(surface, device);
     std::error_code ignored;
     fs::remove_all(folder, ignored);

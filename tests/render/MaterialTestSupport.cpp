@@ -100,7 +100,9 @@ void MaterialGLTest::SetUp() {
 }
 
 void MaterialGLTest::TearDown() {
-  if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  if (device) {
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
   closeHeadlessDevice(surface, device);
   if (!dir.empty()) fs::remove_all(dir);
 }

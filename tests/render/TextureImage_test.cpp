@@ -198,7 +198,9 @@ class TextureImageTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    if (device) {
+      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
     closeHeadlessDevice(surface, device);
     if (!dir.empty()) fs::remove_all(dir);
   }

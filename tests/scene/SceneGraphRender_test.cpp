@@ -149,7 +149,9 @@ class SceneRenderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (device) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    if (device) {
+      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
     closeHeadlessDevice(surface, device);
   }
 
