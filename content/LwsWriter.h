@@ -25,6 +25,21 @@ struct LwsKey {
   int32_t shape = 0;   // 0 TCB, 3 linear, 4 stepped (the engine's envelope shapes)
 };
 
+// Key shapes, as the engine's envelopes number them.
+inline constexpr int32_t kLwsTcb = 0;
+inline constexpr int32_t kLwsLinear = 3;
+inline constexpr int32_t kLwsStepped = 4;
+
+// A key of `value` at `time` with that shape and tension, no continuity or bias.
+inline LwsKey lwsKey(float time, float value, int32_t shape = kLwsTcb, float tension = 0.0f) {
+  LwsKey k;
+  k.time = time;
+  k.value = value;
+  k.shape = shape;
+  k.tension = tension;
+  return k;
+}
+
 // End behaviours of a channel, as the file numbers them.
 enum class LwsBehaviour : int32_t { Reset = 0, Constant = 1, Repeat = 2, Oscillate = 3, OffsetRepeat = 4, Linear = 5 };
 

@@ -98,19 +98,6 @@ Formation tower() {
   return f;
 }
 
-LwsKey key(float time, float value, int32_t shape, float tension = 0.0f) {
-  LwsKey k;
-  k.time = time;
-  k.value = value;
-  k.shape = shape;
-  k.tension = tension;
-  return k;
-}
-
-constexpr int32_t kTcb = 0;
-constexpr int32_t kLinear = 3;
-constexpr int32_t kStepped = 4;
-
 }  // namespace
 
 SceneSource buildCubes() {
@@ -142,8 +129,8 @@ SceneSource buildCubes() {
   LwsObject group;
   group.nullName = "Formation";
   group.motion = LwsMotion::still({0, 0, 0});
-  group.motion.channels[3].keys = {key(0.0f, 0.0f, kLinear), key(kDuration, 1.6f * kPi, kLinear)};
-  group.motion.channels[4].keys = {key(0.0f, -0.25f, kTcb), key(kDuration * 0.5f, 0.3f, kTcb), key(kDuration, -0.1f, kTcb)};
+  group.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, 1.6f * kPi, kLwsLinear)};
+  group.motion.channels[4].keys = {lwsKey(0.0f, -0.25f, kLwsTcb), lwsKey(kDuration * 0.5f, 0.3f, kLwsTcb), lwsKey(kDuration, -0.1f, kLwsTcb)};
   s.objects.push_back(group);
 
   // Formations shown at the blinks, then one per bar.
@@ -162,29 +149,29 @@ SceneSource buildCubes() {
       auto component = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
       // Snaps: each blink shows the next formation at once.
       for (size_t b = 0; b < std::size(kBlinks); ++b)
-        keys.push_back(key(kBlinks[b], component(atBlinks[b][static_cast<size_t>(i)]), b == 0 ? kTcb : kStepped));
+        keys.push_back(lwsKey(kBlinks[b], component(atBlinks[b][static_cast<size_t>(i)]), b == 0 ? kLwsTcb : kLwsStepped));
       // Flows: leave the last formation on the bar, arrive a beat later.
       Vector3 from = atBlinks.back()[static_cast<size_t>(i)];
       for (size_t b = 0; b < atBars.size(); ++b) {
         const float start = kBar * static_cast<float>(b + 1);
         // Cubes leave one after another, a little apart.
         const float lag = 0.12f * static_cast<float>(i % 8) / 8.0f;
-        keys.push_back(key(start + lag, component(from), kTcb, 1.0f));
+        keys.push_back(lwsKey(start + lag, component(from), kLwsTcb, 1.0f));
         const Vector3 to = atBars[b][static_cast<size_t>(i)];
-        keys.push_back(key(start + lag + kMove, component(to), kTcb, 1.0f));
+        keys.push_back(lwsKey(start + lag + kMove, component(to), kLwsTcb, 1.0f));
         from = to;
       }
     }
     // A steady tumble, each cube its own way.
     const float spinH = rng.range(0.6f, 1.6f) * (rng.uniform() < 0.5f ? -1.0f : 1.0f);
     const float spinP = rng.range(0.4f, 1.2f);
-    cubeItem.motion.channels[3].keys = {key(0.0f, 0.0f, kLinear), key(1.0f, spinH, kLinear)};
-    cubeItem.motion.channels[4].keys = {key(0.0f, 0.0f, kLinear), key(1.0f, spinP, kLinear)};
+    cubeItem.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(1.0f, spinH, kLwsLinear)};
+    cubeItem.motion.channels[4].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(1.0f, spinP, kLwsLinear)};
     for (int c = 3; c <= 4; ++c) cubeItem.motion.channels[static_cast<size_t>(c)].post = LwsBehaviour::Linear;
     // A swell on every beat once the music has its drums, repeated.
     for (int c = 6; c <= 8; ++c) {
       LwsChannel& scale = cubeItem.motion.channels[static_cast<size_t>(c)];
-      scale.keys = {key(kBar, 1.3f, kTcb), key(kBar + 0.12f, 1.0f, kTcb), key(kBar + kBeat, 1.3f, kLinear)};
+      scale.keys = {lwsKey(kBar, 1.3f, kLwsTcb), lwsKey(kBar + 0.12f, 1.0f, kLwsTcb), lwsKey(kBar + kBeat, 1.3f, kLwsLinear)};
       scale.post = LwsBehaviour::Repeat;
     }
     s.objects.push_back(std::move(cubeItem));

@@ -27,16 +27,6 @@ constexpr float kSeaLevel = -2.0f;   // metres
 
 enum RoseSurface : uint16_t { kLight, kShade, kRim, kRing };
 
-LwsKey key(float time, float value, int32_t shape = 0) {
-  LwsKey k;
-  k.time = time;
-  k.value = value;
-  k.shape = shape;
-  return k;
-}
-
-constexpr int32_t kLinear = 3;
-
 // Where orbiter `i` is at `time`.
 Vector3 orbit(int i, float time) {
   const float radius = 11.0f + 1.5f * static_cast<float>(i);
@@ -143,9 +133,9 @@ SceneSource buildFinale() {
   LwsObject rose;
   rose.file = "rose.lwo";
   rose.motion = LwsMotion::still({0, 0, 0});
-  rose.motion.channels[3].keys = {key(0.0f, 0.0f, kLinear), key(kDuration, -1.0f * kPi, kLinear)};
+  rose.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, -1.0f * kPi, kLwsLinear)};
   // Up and down once a bar.
-  rose.motion.channels[1].keys = {key(0.0f, 0.0f), key(kBar * 0.5f, 0.6f), key(kBar, 0.0f)};
+  rose.motion.channels[1].keys = {lwsKey(0.0f, 0.0f), lwsKey(kBar * 0.5f, 0.6f), lwsKey(kBar, 0.0f)};
   rose.motion.channels[1].post = LwsBehaviour::Repeat;
   s.objects.push_back(rose);
   for (const char* file : {"mer.lwo", "ciel.lwo"}) {
@@ -167,7 +157,7 @@ SceneSource buildFinale() {
     const float offset = kBeat * 0.5f * static_cast<float>(i % 2);
     for (int c = 6; c <= 8; ++c) {
       LwsChannel& scale = o.motion.channels[static_cast<size_t>(c)];
-      scale.keys = {key(offset, 1.35f), key(offset + 0.15f, 1.0f), key(offset + kBeat, 1.35f)};
+      scale.keys = {lwsKey(offset, 1.35f), lwsKey(offset + 0.15f, 1.0f), lwsKey(offset + kBeat, 1.35f)};
       scale.pre = LwsBehaviour::Repeat;
       scale.post = LwsBehaviour::Repeat;
     }
@@ -207,8 +197,8 @@ SceneSource buildFinale() {
   top.motion.position(kDuration, {0.0f, 18.0f, 0.0f});
   top.motion.rotation(0.0f, {0.0f, 0.5f * kPi, 0.0f});
   top.motion.rotation(kDuration, {1.5f * kPi, 0.5f * kPi, 0.0f});
-  top.motion.channels[3].keys[0].shape = kLinear;
-  top.motion.channels[3].keys[1].shape = kLinear;
+  top.motion.channels[3].keys[0].shape = kLwsLinear;
+  top.motion.channels[3].keys[1].shape = kLwsLinear;
   // 2: riding behind the gem, looking past it at the rose.
   LwsCamera rider = camera("Gemme", 1.5f);
   for (float t = 0.0f; t <= kDuration + 0.01f; t += kStep) {

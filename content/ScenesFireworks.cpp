@@ -30,18 +30,7 @@ constexpr float kBurstLife = 2.2f;     // seconds a burst shows
 constexpr float kHidden = -80.0f;      // metres: below the ground, where spent items wait
 constexpr float kInstant = 0.02f;      // seconds: the gap of a jump
 
-constexpr int32_t kTcb = 0;
-constexpr int32_t kStepped = 4;
-
 enum CitySurface : uint16_t { kFacade, kRoof, kGround, kBeacon };
-
-LwsKey key(float time, float value, int32_t shape = kTcb) {
-  LwsKey k;
-  k.time = time;
-  k.value = value;
-  k.shape = shape;
-  return k;
-}
 
 // A sphere of streaks, white-hot at their tips, in `colour` at their roots.
 LwoObject burstObject(const Vector3& colour, const std::string& name) {
@@ -201,29 +190,29 @@ SceneSource buildFireworks() {
     for (int axis = 0; axis < 3; ++axis) {
       auto pick = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
       auto& keys = m.channels[static_cast<size_t>(axis)].keys;
-      keys.push_back(key(t - kInstant, pick(hidden), kStepped));
-      keys.push_back(key(t, pick(burst.at), kStepped));
-      keys.push_back(key(end, pick(fallen)));
-      keys.push_back(key(end + kInstant, pick(hidden), kStepped));
+      keys.push_back(lwsKey(t - kInstant, pick(hidden), kLwsStepped));
+      keys.push_back(lwsKey(t, pick(burst.at), kLwsStepped));
+      keys.push_back(lwsKey(end, pick(fallen)));
+      keys.push_back(lwsKey(end + kInstant, pick(hidden), kLwsStepped));
       auto& scale = m.channels[static_cast<size_t>(6 + axis)].keys;
-      scale.push_back(key(t - kInstant, 0.01f, kStepped));
-      scale.push_back(key(t, 0.1f * burst.size, kStepped));
-      scale.push_back(key(t + 0.3f, 0.8f * burst.size));
-      scale.push_back(key(t + 1.0f, burst.size));
-      scale.push_back(key(end, 1.15f * burst.size));
-      scale.push_back(key(end + kInstant, 0.01f, kStepped));
+      scale.push_back(lwsKey(t - kInstant, 0.01f, kLwsStepped));
+      scale.push_back(lwsKey(t, 0.1f * burst.size, kLwsStepped));
+      scale.push_back(lwsKey(t + 0.3f, 0.8f * burst.size));
+      scale.push_back(lwsKey(t + 1.0f, burst.size));
+      scale.push_back(lwsKey(end, 1.15f * burst.size));
+      scale.push_back(lwsKey(end + kInstant, 0.01f, kLwsStepped));
     }
-    m.channels[3].keys.push_back(key(t, static_cast<float>(b) * 0.7f, kStepped));
+    m.channels[3].keys.push_back(lwsKey(t, static_cast<float>(b) * 0.7f, kLwsStepped));
 
     LwsMotion& r = rocketItems[b % kBurstItems].motion;
     const Vector3 launch{burst.at.x * 0.9f, 8.0f, burst.at.z};
     for (int axis = 0; axis < 3; ++axis) {
       auto pick = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
       auto& keys = r.channels[static_cast<size_t>(axis)].keys;
-      keys.push_back(key(t - kRise - kInstant, pick(hidden), kStepped));
-      keys.push_back(key(t - kRise, pick(launch), kStepped));
-      keys.push_back(key(t, pick(burst.at)));
-      keys.push_back(key(t + kInstant, pick(hidden), kStepped));
+      keys.push_back(lwsKey(t - kRise - kInstant, pick(hidden), kLwsStepped));
+      keys.push_back(lwsKey(t - kRise, pick(launch), kLwsStepped));
+      keys.push_back(lwsKey(t, pick(burst.at)));
+      keys.push_back(lwsKey(t + kInstant, pick(hidden), kLwsStepped));
     }
   }
   for (std::vector<LwsObject>* items : {&burstItems, &rocketItems})
@@ -244,8 +233,8 @@ SceneSource buildFireworks() {
       for (int axis = 0; axis < 3; ++axis) {
         auto pick = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
         auto& keys = light.motion.channels[static_cast<size_t>(axis)].keys;
-        keys.push_back(key(burst.time, pick(burst.at), kStepped));
-        keys.push_back(key(burst.time + 0.9f, pick(hidden), kStepped));
+        keys.push_back(lwsKey(burst.time, pick(burst.at), kLwsStepped));
+        keys.push_back(lwsKey(burst.time + 0.9f, pick(hidden), kLwsStepped));
       }
     }
     s.lights.push_back(light);

@@ -42,16 +42,6 @@ float closeness(float time) {
   return 1.0f;
 }
 
-LwsKey key(float time, float value, int32_t shape = 0) {
-  LwsKey k;
-  k.time = time;
-  k.value = value;
-  k.shape = shape;
-  return k;
-}
-
-constexpr int32_t kLinear = 3;
-
 }  // namespace
 
 SceneSource buildMetaballs() {
@@ -124,7 +114,7 @@ SceneSource buildMetaballs() {
     for (int c = 6; c <= 8; ++c) {
       LwsChannel& scale = blob.motion.channels[static_cast<size_t>(c)];
       const float stretch = c == 7 ? 1.25f : 0.9f;
-      scale.keys = {key(offset, size), key(offset + kBeat * 0.25f, size * stretch), key(offset + kBeat, size)};
+      scale.keys = {lwsKey(offset, size), lwsKey(offset + kBeat * 0.25f, size * stretch), lwsKey(offset + kBeat, size)};
       scale.pre = LwsBehaviour::Repeat;
       scale.post = LwsBehaviour::Repeat;
     }
@@ -135,19 +125,19 @@ SceneSource buildMetaballs() {
     LwsObject ring;
     ring.file = "anneau.lwo";
     ring.motion = LwsMotion::still({0, 0, 0}, {0.0f, r == 0 ? 1.2f : -0.5f, 0.0f});
-    ring.motion.channels[3].keys = {key(0.0f, 0.0f, kLinear), key(kDuration, (r == 0 ? 1.0f : -1.4f) * kPi, kLinear)};
-    ring.motion.channels[5].keys = {key(0.0f, 0.0f, kLinear), key(kDuration, (r == 0 ? 0.6f : 1.0f) * kPi, kLinear)};
+    ring.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, (r == 0 ? 1.0f : -1.4f) * kPi, kLwsLinear)};
+    ring.motion.channels[5].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, (r == 0 ? 0.6f : 1.0f) * kPi, kLwsLinear)};
     const float size = r == 0 ? 1.0f : 0.72f;
-    ring.motion.channels[6].keys = {key(0.0f, size)};
-    ring.motion.channels[7].keys = {key(0.0f, size)};
-    ring.motion.channels[8].keys = {key(0.0f, size)};
+    ring.motion.channels[6].keys = {lwsKey(0.0f, size)};
+    ring.motion.channels[7].keys = {lwsKey(0.0f, size)};
+    ring.motion.channels[8].keys = {lwsKey(0.0f, size)};
     s.objects.push_back(std::move(ring));
   }
 
   LwsObject sparks;
   sparks.file = "etincelles.lwo";
   sparks.motion = LwsMotion::still({0, 0, 0});
-  sparks.motion.channels[3].keys = {key(0.0f, 0.0f, kLinear), key(kDuration, 0.5f * kPi, kLinear)};
+  sparks.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, 0.5f * kPi, kLwsLinear)};
   s.objects.push_back(std::move(sparks));
 
   LwsLight light;
@@ -164,7 +154,7 @@ SceneSource buildMetaballs() {
   camera.farClip = 60.0f;
   const Vector3 eye{0.0f, 1.0f, -8.0f};
   camera.motion = LwsMotion::still(eye, aimAt(eye, {0, 0, 0}), false);
-  camera.motion.channels[5].keys = {key(0.0f, -0.15f), key(kDuration * 0.5f, 0.15f), key(kDuration, -0.1f)};
+  camera.motion.channels[5].keys = {lwsKey(0.0f, -0.15f), lwsKey(kDuration * 0.5f, 0.15f), lwsKey(kDuration, -0.1f)};
   s.cameras.push_back(std::move(camera));
   return source;
 }
