@@ -253,23 +253,9 @@ int runCapture(const CaptureOptions& options) {
 
   // The engine's log, for as long as the show lives; the previous sink
   // comes back afterwards.
-  struct LogSink {
-    bool installed = false;
-    std::unique_ptr<Logger> previous;
-    ~LogSink() {
-      if (installed) setLogger(std::move(previous));
-    }
-  } logSink;
-  if (options.logFile == "-") {
-    logSink.previous = setLogger(std::make_unique<PrintLogger>(stderr));
-    logSink.installed = true;
-  } else if (!options.logFile.empty()) {
-    std::string why;
-    std::unique_ptr<FileLogger> file = FileLogger::open(options.logFile.c_str(), why);
-    if (!file) return fail("the log file " + options.logFile + " cannot be opened: " + why);
-    logSink.previous = setLogger(std::move(file));
-    logSink.installed = true;
-  }
+  std::string why;
+  const std::unique_ptr<LogRedirect> logRedirect = LogRedirect::open(options.logFile, why);
+  if (!logRedirect) return fail("the log file " + options.logFile + " cannot be opened: " + why);
 
   std::string error;
   std::unique_ptr<HeadlessShow> show = HeadlessShow::open(options.backgroundLoading, &error);

@@ -173,29 +173,13 @@ platform::Window* showWindow() { return currentWindow; }
 int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   // The log file opens first: a name that does not open stops the program
   // before anything shows. The sink goes before the program returns.
-  std::unique_ptr<Logger> previousSink;
-  bool logInstalled = false;
-  if (options.logFile == kLogToStandardError) {
-    previousSink = setLogger(std::make_unique<PrintLogger>(stderr));
-    logInstalled = true;
-  } else if (!options.logFile.empty()) {
-    std::string error;
-    std::unique_ptr<FileLogger> sink = FileLogger::open(options.logFile.c_str(), error);
-    if (!sink) {
-      std::fprintf(stderr, "windrose: cannot open the log file %s: %s\n", options.logFile.c_str(), error.c_str());
-      std::fflush(stderr);
-      return kEntryLogFailed;
-    }
-    previousSink = setLogger(std::move(sink));
-    logInstalled = true;
+  std::string logError;
+  const std::unique_ptr<LogRedirect> logRedirect = LogRedirect::open(options.logFile, logError);
+  if (!logRedirect) {
+    std::fprintf(stderr, "windrose: cannot open the log file %s: %s\n", options.logFile.c_str(), logError.c_str());
+    std::fflush(stderr);
+    return kEntryLogFailed;
   }
-  struct LogReset {
-    std::unique_ptr<Logger>& previous;
-    bool installed;
-    ~LogReset() {
-      if (installed) setLogger(std::move(previous));
-    }
-  } logReset{previousSink, logInstalled};
 
   int answer = platform::IDYES;
   switch (options.answer) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"  // kLogToStandardError
+
 namespace krv {
 
 // The configuration file and its section.
@@ -33,9 +35,6 @@ struct EntryOptions {
   // standard error; empty: no log is written.
   std::string logFile;
 };
-
-// The log file name that means standard error.
-inline constexpr const char* kLogToStandardError = "-";
 
 // The bounds of a window side.
 inline constexpr int kMinWindowSide = 1;     // pixels

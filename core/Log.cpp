@@ -62,9 +62,23 @@ std::unique_ptr<FileLogger> FileLogger::open(const char* path, std::string& erro
 
 FileLogger::~FileLogger() { std::fclose(file_); }
 
-void FileLogger::log(const char* format, va_list args) {
-  std::vfprintf(file_, format, args);
-  std::fflush(file_);
+std::unique_ptr<LogRedirect> LogRedirect::open(const std::string& target, std::string& error) {
+  std::unique_ptr<LogRedirect> redirect(new LogRedirect);
+  if (target.empty()) return redirect;
+  std::unique_ptr<Logger> sink;
+  if (target == kLogToStandardError) {
+    sink = std::make_unique<PrintLogger>(stderr);
+  } else {
+    sink = FileLogger::open(target.c_str(), error);
+    if (!sink) return nullptr;
+  }
+  redirect->previous_ = setLogger(std::move(sink));
+  redirect->installed_ = true;
+  return redirect;
+}
+
+LogRedirect::~LogRedirect() {
+  if (installed_) setLogger(std::move(previous_));
 }
 
 std::unique_ptr<Logger> setLogger(std::unique_ptr<Logger> sink) {

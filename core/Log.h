@@ -31,7 +31,7 @@ class PrintLogger : public Logger {
 
 // A sink that appends each message to a file it opens once and closes when
 // it goes. Lines are flushed as they come, so a crash loses none.
-class FileLogger : public Logger {
+class FileLogger : public PrintLogger {
  public:
   // The sink for the file at `path`, created when missing; null, with the
   // system's reason in `error`, when it cannot be opened for appending.
@@ -39,11 +39,31 @@ class FileLogger : public Logger {
   ~FileLogger() override;
   FileLogger(const FileLogger&) = delete;
   FileLogger& operator=(const FileLogger&) = delete;
-  void log(const char* format, va_list args) override;
 
  private:
-  explicit FileLogger(FILE* file) : file_(file) {}
+  explicit FileLogger(FILE* file) : PrintLogger(file), file_(file) {}
   FILE* file_;  // owned
+};
+
+// The log target that means standard error rather than a file.
+inline constexpr const char* kLogToStandardError = "-";
+
+// Sends the log to standard error (kLogToStandardError) or appends it to a
+// file for as long as it lives, then puts back the sink that was installed
+// before. An empty target changes nothing.
+class LogRedirect {
+ public:
+  // Null, with the system's reason in `error`, when the file cannot be
+  // opened for appending.
+  static std::unique_ptr<LogRedirect> open(const std::string& target, std::string& error);
+  ~LogRedirect();
+  LogRedirect(const LogRedirect&) = delete;
+  LogRedirect& operator=(const LogRedirect&) = delete;
+
+ private:
+  LogRedirect() = default;
+  bool installed_ = false;
+  std::unique_ptr<Logger> previous_;
 };
 
 // Replaces the current sink (null uninstalls it) and returns the previous one.
