@@ -29,8 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kShowWidth = 800;    // pixels
-constexpr int kShowHeight = 600;   // pixels
 constexpr int kAudioRate = 44100;  // Hz
 constexpr int kMaxSide = 8192;     // pixels of output
 constexpr double kMaxFps = 1000.0;
@@ -288,11 +286,11 @@ int runCapture(const CaptureOptions& options) {
     if (!encoder.start(settings, error)) return fail(error);
   }
 
-  FrameScaler scaler(kShowWidth, kShowHeight, options.width, options.height);
+  FrameScaler scaler(HeadlessShow::kWidth, HeadlessShow::kHeight, options.width, options.height);
   ProgressBar progress(frames, options.quiet);
   double drawSeconds = 0, readSeconds = 0, scaleSeconds = 0, writeSeconds = 0;
   const Clock::time_point start = Clock::now();
-  std::vector<uint8_t> scaled;
+  std::vector<uint8_t> frame, scaled;
   for (long k = 0; k < frames; ++k) {
     const double showTime = options.from + static_cast<double>(k) / options.fps;
     Clock::time_point phase = Clock::now();
@@ -301,7 +299,7 @@ int runCapture(const CaptureOptions& options) {
     drawSeconds += secondsSince(phase);
 
     phase = Clock::now();
-    std::vector<uint8_t> frame = show->readFrame();
+    show->readFrame(frame);
     readSeconds += secondsSince(phase);
 
     phase = Clock::now();

@@ -22,8 +22,6 @@ namespace krv {
 
 namespace {
 
-constexpr int kWidth = 800;   // pixels
-constexpr int kHeight = 600;  // pixels
 // How long a frame waits for a scene still loading, as a scene brush would.
 constexpr uint32_t kLoadWaitMs = 10000;
 
@@ -81,7 +79,13 @@ void HeadlessShow::drawFrame(float showTime) {
 void HeadlessShow::finishFrame() const { glFinish(); }
 
 std::vector<uint8_t> HeadlessShow::readFrame() const {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+  std::vector<uint8_t> pixels;
+  readFrame(pixels);
+  return pixels;
+}
+
+void HeadlessShow::readFrame(std::vector<uint8_t>& pixels) const {
+  pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   // OpenGL gives the bottom row first.
@@ -90,7 +94,6 @@ std::vector<uint8_t> HeadlessShow::readFrame() const {
     uint8_t* bottom = pixels.data() + static_cast<size_t>(kHeight - 1 - y) * kWidth * 3;
     std::swap_ranges(top, top + kWidth * 3, bottom);
   }
-  return pixels;
 }
 
 }  // namespace krv

@@ -19,8 +19,9 @@ namespace krv {
 
 class HeadlessShow {
  public:
-  // The first show time the script leaves empty: the end picture's section.
-  static constexpr float kEndPictureTime = 241.1f;
+  // The size of every frame it draws.
+  static constexpr int kWidth = 800;   // pixels
+  static constexpr int kHeight = 600;  // pixels
 
   // Opens the surface and the device and builds the show with the
   // background flag. Null, with the reason in `error`, when no headless
@@ -39,7 +40,9 @@ class HeadlessShow {
   // back waits as well; a caller that times its phases calls this first, so
   // the drawing is counted as drawing.
   void finishFrame() const;
-  // The frame just drawn, RGB, rows from the top, 800 x 600.
+  // The frame just drawn, RGB, rows from the top, kWidth x kHeight, into
+  // `pixels` (whose memory a caller reading every frame keeps), or returned.
+  void readFrame(std::vector<uint8_t>& pixels) const;
   std::vector<uint8_t> readFrame() const;
 
  private:

@@ -1,6 +1,7 @@
 #include "app/SoundtrackMix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,6 +42,16 @@ std::vector<int16_t> mixSoundtrack(const SoundtrackPlan& plan, double from, doub
   const int64_t last = std::max(first, frameAt(to, rate));
   std::vector<float> mix(static_cast<size_t>(last - first) * 2, 0.0f);
   const int64_t switchFrame = plan.moduleFile.empty() ? INT64_MAX : frameAt(plan.moduleStart, rate);
+  // Adds `count` stereo frames of `chunk`, the first of them frame `at` of
+  // the show, into the mix; frames before the mix's first are dropped.
+  const auto addToMix = [&mix, first](int64_t at, const std::vector<float>& chunk, int count) {
+    const int skipped = static_cast<int>(std::clamp<int64_t>(first - at, 0, count));
+    for (int i = skipped; i < count; ++i) {
+      const size_t to = static_cast<size_t>(at + i - first) * 2;
+      mix[to] += chunk[static_cast<size_t>(i) * 2];
+      mix[to + 1] += chunk[static_cast<size_t>(i) * 2 + 1];
+    }
+  };
 
   // The stream plays from show time 0 until the switch.
   sound::SoundError error = sound::kNoError;
@@ -51,12 +62,7 @@ std::vector<int16_t> mixSoundtrack(const SoundtrackPlan& plan, double from, doub
     for (int64_t at = 0; at < end;) {
       const int want = static_cast<int>(std::min<int64_t>(kChunkFrames, end - at));
       const int got = stream->read(chunk.data(), want);
-      for (int i = 0; i < got; ++i) {
-        const int64_t frame = at + i;
-        if (frame < first) continue;
-        mix[static_cast<size_t>(frame - first) * 2] += chunk[static_cast<size_t>(i) * 2];
-        mix[static_cast<size_t>(frame - first) * 2 + 1] += chunk[static_cast<size_t>(i) * 2 + 1];
-      }
+      addToMix(at, chunk, got);
       if (got < want) break;  // the stream ended
       at += got;
     }
@@ -81,12 +87,7 @@ std::vector<int16_t> mixSoundtrack(const SoundtrackPlan& plan, double from, doub
         const int count = static_cast<int>(std::min<int64_t>(kChunkFrames, last - at));
         std::fill(chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(count) * 2, 0.0f);
         module->mixInto(chunk.data(), scratch.data(), count, rate);
-        for (int i = 0; i < count; ++i) {
-          const int64_t frame = at + i;
-          if (frame < first) continue;
-          mix[static_cast<size_t>(frame - first) * 2] += chunk[static_cast<size_t>(i) * 2];
-          mix[static_cast<size_t>(frame - first) * 2 + 1] += chunk[static_cast<size_t>(i) * 2 + 1];
-        }
+        addToMix(at, chunk, count);
         at += count;
       }
     } else {
@@ -118,7 +119,11 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples, int 
   put16(file, 16);                               // bits per sample
   std::fwrite("data", 1, 4, file);
   put32(file, dataBytes);
-  for (int16_t sample : samples) put16(file, static_cast<uint16_t>(sample));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::fwrite(samples.data(), sizeof(int16_t), samples.size(), file);
+  } else {
+    for (int16_t sample : samples) put16(file, static_cast<uint16_t>(sample));
+  }
   const bool ok = std::ferror(file) == 0;
   if (std::fclose(file) != 0 || !ok) {
     error = "cannot write " + path;
