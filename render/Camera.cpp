@@ -80,8 +80,7 @@ void Camera::changed() {
 
 const Matrix44& Camera::viewMatrix() const {
   if (!view_) {
-    auto v = std::make_unique<Matrix44>();
-    Matrix44& m = *v;
+    Matrix44& m = view_.emplace();
     m[0] = right_.x;
     m[4] = right_.y;
     m[8] = right_.z;
@@ -96,30 +95,27 @@ const Matrix44& Camera::viewMatrix() const {
     m[13] = -dot(trueUp_, eye_);
     m[14] = dot(forward_, eye_);
     m[15] = 1.0f;
-    view_ = std::move(v);
   }
   return *view_;
 }
 
 const Matrix44& Camera::projectionMatrix() const {
   if (!projection_) {
-    auto p = std::make_unique<Matrix44>();
-    Matrix44& m = *p;
+    Matrix44& m = projection_.emplace();
     for (float& e : m.m) e = 0.0f;
     m[0] = nearDist_ / halfWidth_;
     m[5] = nearDist_ / halfHeight_;
     m[10] = -(farDist_ + nearDist_) / (farDist_ - nearDist_);
     m[11] = -1.0f;
     m[14] = -2.0f * farDist_ * nearDist_ / (farDist_ - nearDist_);
-    projection_ = std::move(p);
   }
   return *projection_;
 }
 
 const ClipVolume& Camera::frustum() const {
   if (!frustum_) {
-    auto volume = std::make_unique<ClipVolume>();
-    volume->clear();
+    ClipVolume& volume = frustum_.emplace();
+    volume.clear();
     const Vector3 nearCentre = eye_ + forward_ * nearDist_;
     const Vector3 farCentre = eye_ + forward_ * farDist_;
     const Vector3 across = right_ * halfWidth_;
@@ -128,13 +124,12 @@ const ClipVolume& Camera::frustum() const {
     const Vector3 bottomRight = nearCentre + across - above;
     const Vector3 topLeft = nearCentre - across + above;
     const Vector3 bottomLeft = nearCentre - across - above;
-    volume->addPlane(Plane3d(forward_, nearCentre));
-    volume->addPlane(Plane3d(-forward_, farCentre));
-    volume->addPlane(Plane3d(eye_, bottomRight, topRight));
-    volume->addPlane(Plane3d(eye_, topLeft, bottomLeft));
-    volume->addPlane(Plane3d(eye_, topRight, topLeft));
-    volume->addPlane(Plane3d(eye_, bottomLeft, bottomRight));
-    frustum_ = std::move(volume);
+    volume.addPlane(Plane3d(forward_, nearCentre));
+    volume.addPlane(Plane3d(-forward_, farCentre));
+    volume.addPlane(Plane3d(eye_, bottomRight, topRight));
+    volume.addPlane(Plane3d(eye_, topLeft, bottomLeft));
+    volume.addPlane(Plane3d(eye_, topRight, topLeft));
+    volume.addPlane(Plane3d(eye_, bottomLeft, bottomRight));
   }
   return *frustum_;
 }

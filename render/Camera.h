@@ -3,7 +3,7 @@
 // plane. Its view matrix, projection matrix and frustum volume are built on
 // first request and thrown away whenever a defining value changes.
 
-#include <memory>
+#include <optional>
 
 #include "core/Matrix44.h"
 #include "render/ConvexVolume.h"
@@ -70,7 +70,9 @@ class Camera {
   Vector3 trueUp_;
 
   // Built on request by the const accessors; null when absent.
-  mutable std::unique_ptr<Matrix44> view_;          // owned
-  mutable std::unique_ptr<Matrix44> projection_;    // owned
-  mutable std::unique_ptr<ClipVolume> frustum_;     // owned
+  // Built when first asked for after a change; kept in place, so a camera
+  // made for one frame allocates nothing for its matrices.
+  mutable std::optional<Matrix44> view_;
+  mutable std::optional<Matrix44> projection_;
+  mutable std::optional<ClipVolume> frustum_;
 };
