@@ -123,15 +123,17 @@ void BrushOmbres::render(float localTime) {
     const Vector3 light = inverse.transformPoint(shadowLight);
     caster.computeSilhouette(light);
     c.volume.build(caster.silhouette(), caster.mesh().positions.values, light);
-    drawShadowVolume(c.volume);
+    countShadowVolume(c.volume);
     popTransform();
   };
+  beginShadowVolumes();
   countVolume(*c.centreCaster, centre, centreInverse);
   for (size_t k = 0; k < visible; ++k) {
     const OmbresOrbiter& orbiter = c.orbiters[k];
     ShadowCaster* caster = c.orbitCasters[size_t(orbiter.meshIndex)].get();
     if (caster != nullptr) countVolume(*caster, orbiter.model, orbiter.modelInverse);
   }
+  endShadowVolumes();
 
   // Lit pass, only where no volume counted.
   cache.setStencilTest(true);

@@ -48,4 +48,11 @@ class ShadowVolume {
 // element call when the driver has them. An empty volume draws nothing.
 void drawShadowVolume(const ShadowVolume& volume);
 
+// The same for many volumes in a row: begin once, count each volume (under
+// its own model-view), end once; the state shared by every volume is sent
+// once instead of per volume. Nothing but counts may be drawn in between.
+void beginShadowVolumes();
+void countShadowVolume(const ShadowVolume& volume);
+void endShadowVolumes();
+
 }  // namespace krv

@@ -22,13 +22,8 @@ void drawQuads(const ShadowVolume& volume) {
 
 }  // namespace
 
-void drawShadowVolume(const ShadowVolume& volume) {
-  if (volume.quadCount() == 0) return;
+void beginShadowVolumes() {
   RenderStateCache& cache = *renderStateCache;
-
-  // Sides facing the viewer first: with the frame's clockwise front faces
-  // and the quads' winding they are the culled-as-back ones.
-  cache.setCullFaceMode(GL_FRONT);
   cache.setColorMask(false, false, false, false);
   cache.setDepthMask(false);
   cache.setDepthFunc(GL_LESS);
@@ -36,26 +31,43 @@ void drawShadowVolume(const ShadowVolume& volume) {
   cache.setStencilTest(true);
   cache.setStencilMask(kAllStencilBits);
   cache.setStencilFunc(GL_ALWAYS, 0, 0);
-  cache.setStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-
-  cache.vertexPointer(3, GL_FLOAT, kPositionStride, volume.positions().data());
   cache.setVertexArray(true);
+}
+
+void countShadowVolume(const ShadowVolume& volume) {
+  if (volume.quadCount() == 0) return;
+  RenderStateCache& cache = *renderStateCache;
+  // Sides facing the viewer first: with the frame's clockwise front faces
+  // and the quads' winding they are the culled-as-back ones.
+  cache.setCullFaceMode(GL_FRONT);
+  cache.setStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  cache.vertexPointer(3, GL_FLOAT, kPositionStride, volume.positions().data());
   const bool lock = has_EXT_compiled_vertex_array && glLockArraysEXT != nullptr && glUnlockArraysEXT != nullptr;
   if (lock) glLockArraysEXT(0, GLsizei(volume.vertexCount()));
   drawQuads(volume);
 
   cache.setCullFaceMode(GL_BACK);
-  cache.setStencilFunc(GL_ALWAYS, 0, 0);
   cache.setStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
   drawQuads(volume);
 
   if (lock) glUnlockArraysEXT();
+}
+
+void endShadowVolumes() {
+  RenderStateCache& cache = *renderStateCache;
   cache.setVertexArray(false);
   cache.setDepthFunc(kFrameDepthFunc);
   cache.setDepthMask(true);
   cache.setCullFaceMode(kFrameCullFace);
   cache.setColorMask(true, true, true, true);
   cache.setStencilTest(false);
+}
+
+void drawShadowVolume(const ShadowVolume& volume) {
+  if (volume.quadCount() == 0) return;
+  beginShadowVolumes();
+  countShadowVolume(volume);
+  endShadowVolumes();
 }
 
 }  // namespace krv
