@@ -96,7 +96,9 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
     }
     const bool takesValue = arg == "--size" || arg == "--log";
     if (attached && !takesValue) {
-      error = "'" + printable(arg) + "' takes no value";
+      // Appended piece by piece: a quote put before a temporary string trips
+      // a false overlap warning of the compiler in optimised builds.
+      error = std::string("'").append(printable(arg)).append("' takes no value");
       return EntryCommand::kBadCommandLine;
     }
     std::string value;

@@ -174,34 +174,22 @@ int main(int argc, char** argv) {
   });
 
   // Silhouettes and volumes alone: the brush's own casters are private, so
-  // a context of the same meshes, with the objects placed as the brush
-  // places them.
+  // a context of the same meshes, its objects placed as the brush places them.
   krv::OmbresContext context(kCentreName, brush.orbitMeshNames, brush.orbitMaterials);
   const float r = context.size;
   const Vector3 shadowLight{r, r, 5.0f * r};
   size_t silhouetteEdges = 0;
   const double buildMicroseconds = microsecondsPerFrame(seconds, [&](float t) {
     silhouetteEdges = 0;
-    Matrix44 rx, ry, rz;
-    const Matrix44 centreInverse = rz.rotationZ(-context.spinZ.evaluate(t)) * ry.rotationY(-context.spinY.evaluate(t)) *
-                                   rx.rotationX(-context.spinX.evaluate(t));
+    context.place(t);
     const auto build = [&](krv::ShadowCaster& caster, const Vector3& light) {
       caster.computeSilhouette(light);
       context.volume.build(caster.silhouette(), caster.mesh().positions.values, light);
       silhouetteEdges += caster.silhouette().size();
     };
-    build(*context.centreCaster, centreInverse.transformPoint(shadowLight));
-    for (size_t k = 0; k < context.orbiters.size(); ++k) {
-      const krv::OmbresOrbiter& orbiter = context.orbiters[k];
-      const size_t ring = k / krv::OmbresContext::kRingSize, position = k % krv::OmbresContext::kRingSize;
-      const float height = context.ringHeight[ring].evaluate(t), radius = context.ringRadius[ring].evaluate(t);
-      const float theta = -float(position) * 0.3926991f;
-      Matrix44 scale, own, place, turn;
-      const Matrix44 inverse = scale.scale(10.0f, 10.0f, 10.0f) * own.rotationAxis(orbiter.axis, -orbiter.speed * t) *
-                               place.translation(-radius * std::cos(theta), -height, -radius * std::sin(theta)) *
-                               turn.rotationAxis({0.2f, 0.9f, 0.0f}, -15.0f * t);
-      build(*context.orbitCasters[size_t(orbiter.meshIndex)], inverse.transformPoint(shadowLight));
-    }
+    build(*context.centreCaster, context.centreInverse.transformPoint(shadowLight));
+    for (const krv::OmbresOrbiter& orbiter : context.orbiters)
+      build(*context.orbitCasters[size_t(orbiter.meshIndex)], orbiter.modelInverse.transformPoint(shadowLight));
   });
 
   size_t centreTriangles = context.centreMesh->mesh()->triangleCount();

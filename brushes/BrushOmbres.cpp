@@ -22,12 +22,6 @@ namespace {
 // The small objects appear one after another from kFirstOrbiterTime on.
 constexpr float kFirstOrbiterTime = 4.0f;     // seconds
 constexpr float kOrbitersPerSecond = 2.5f;
-// The rings turn together about a tilted axis.
-constexpr float kRingTurnSpeed = 15.0f;       // degrees per second
-const Vector3 kRingAxis{0.2f, 0.9f, 0.0f};
-// Position i of a ring lies at angle -i * kRingStep.
-constexpr float kRingStep = 0.3926991f;       // radians, pi / 8
-constexpr float kOrbiterScale = 0.1f;
 
 void pushTransform(const Matrix44& transform) {
   renderStateCache->setMatrixMode(GL_MODELVIEW);
@@ -64,29 +58,9 @@ void BrushOmbres::render(float localTime) {
   cache.setMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(camera.viewMatrix().data());
 
-  // The centre object's rotation and its inverse.
-  c.spin[0] = c.spinX.evaluate(t);
-  c.spin[1] = c.spinY.evaluate(t);
-  c.spin[2] = c.spinZ.evaluate(t);
-  Matrix44 rx, ry, rz;
-  const Matrix44 centre = rx.rotationX(c.spin[0]) * ry.rotationY(c.spin[1]) * rz.rotationZ(c.spin[2]);
-  const Matrix44 centreInverse = rz.rotationZ(-c.spin[2]) * ry.rotationY(-c.spin[1]) * rx.rotationX(-c.spin[0]);
-
-  // The orbiters' transforms: ring turn, place on the ring, own spin, scale.
-  for (size_t k = 0; k < c.orbiters.size(); ++k) {
-    OmbresOrbiter& orbiter = c.orbiters[k];
-    const size_t ring = k / OmbresContext::kRingSize, position = k % OmbresContext::kRingSize;
-    const float ringHeight = c.ringHeight[ring].evaluate(t), ringRadius = c.ringRadius[ring].evaluate(t);
-    const float theta = -float(position) * kRingStep;
-    const float x = ringRadius * std::cos(theta), z = ringRadius * std::sin(theta);
-    Matrix44 turn, place, own, scale;
-    orbiter.model = turn.rotationAxis(kRingAxis, kRingTurnSpeed * t) * place.translation(x, ringHeight, z) *
-                    own.rotationAxis(orbiter.axis, orbiter.speed * t) *
-                    scale.scale(kOrbiterScale, kOrbiterScale, kOrbiterScale);
-    orbiter.modelInverse = scale.scale(1.0f / kOrbiterScale, 1.0f / kOrbiterScale, 1.0f / kOrbiterScale) *
-                           own.rotationAxis(orbiter.axis, -orbiter.speed * t) * place.translation(-x, -ringHeight, -z) *
-                           turn.rotationAxis(kRingAxis, -kRingTurnSpeed * t);
-  }
+  c.place(t);
+  const Matrix44& centre = c.centre;
+  const Matrix44& centreInverse = c.centreInverse;
 
   // Orbiter k takes part once k < n.
   const float appeared = std::trunc((t - kFirstOrbiterTime) * kOrbitersPerSecond);

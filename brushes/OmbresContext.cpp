@@ -40,6 +40,13 @@ Envelope::Key key(float time, float value, float tension = 0.0f) {
 constexpr float kSpeedBase = 30.0f;    // degrees per second
 constexpr float kSpeedRange = 10.0f;   // degrees per second
 
+// The rings turn together about a tilted axis.
+constexpr float kRingTurnSpeed = 15.0f;  // degrees per second
+const Vector3 kRingAxis{0.2f, 0.9f, 0.0f};
+// Position i of a ring lies at angle -i * kRingStep.
+constexpr float kRingStep = 0.3926991f;  // radians, pi / 8
+constexpr float kOrbiterScale = 0.1f;
+
 }  // namespace
 
 OmbresContext::OmbresContext(const std::string& centreMeshName, const std::vector<std::string>& orbitMeshNames,
@@ -88,5 +95,28 @@ OmbresContext::OmbresContext(const std::string& centreMeshName, const std::vecto
 }
 
 OmbresContext::~OmbresContext() = default;
+
+void OmbresContext::place(float t) {
+  const float spin[3] = {spinX.evaluate(t), spinY.evaluate(t), spinZ.evaluate(t)};
+  Matrix44 rx, ry, rz;
+  centre = rx.rotationX(spin[0]) * ry.rotationY(spin[1]) * rz.rotationZ(spin[2]);
+  centreInverse = rz.rotationZ(-spin[2]) * ry.rotationY(-spin[1]) * rx.rotationX(-spin[0]);
+
+  // The orbiters' transforms: ring turn, place on the ring, own spin, scale.
+  for (size_t k = 0; k < orbiters.size(); ++k) {
+    OmbresOrbiter& orbiter = orbiters[k];
+    const size_t ring = k / kRingSize, position = k % kRingSize;
+    const float height = ringHeight[ring].evaluate(t), radius = ringRadius[ring].evaluate(t);
+    const float theta = -float(position) * kRingStep;
+    const float x = radius * std::cos(theta), z = radius * std::sin(theta);
+    Matrix44 turn, onRing, own, scale;
+    orbiter.model = turn.rotationAxis(kRingAxis, kRingTurnSpeed * t) * onRing.translation(x, height, z) *
+                    own.rotationAxis(orbiter.axis, orbiter.speed * t) *
+                    scale.scale(kOrbiterScale, kOrbiterScale, kOrbiterScale);
+    orbiter.modelInverse = scale.scale(1.0f / kOrbiterScale, 1.0f / kOrbiterScale, 1.0f / kOrbiterScale) *
+                           own.rotationAxis(orbiter.axis, -orbiter.speed * t) * onRing.translation(-x, -height, -z) *
+                           turn.rotationAxis(kRingAxis, -kRingTurnSpeed * t);
+  }
+}
 
 }  // namespace krv

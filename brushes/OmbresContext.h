@@ -63,15 +63,21 @@ struct OmbresContext {
                 const std::vector<Material*>& orbitMaterials);
   ~OmbresContext();
 
+  // Places the centre object and every orbiter at time `t` (seconds): fills
+  // `centre`, `centreInverse` and each orbiter's `model` and `modelInverse`.
+  void place(float t);
+
   MeshPrimitive* centreMesh = nullptr;          // not owned: the mesh stock's; null when missing
   std::unique_ptr<ShadowCaster> centreCaster;   // owned; null when the mesh is missing
   // The centre object's size R, which fixes the camera and the lights.
   float size = 0.0f;  // world units
   std::unique_ptr<Camera> camera;  // owned; null when the centre mesh is missing
 
-  // The centre object's rotation angles, and their values this frame.
+  // The centre object's rotation angles (degrees about X, Y, Z), and its
+  // transform this frame.
   Envelope spinX, spinY, spinZ;
-  float spin[3] = {0.0f, 0.0f, 0.0f};  // degrees about X, Y, Z
+  Matrix44 centre;         // object to world
+  Matrix44 centreInverse;  // world to object
 
   std::vector<MeshPrimitive*> orbitMeshes;                  // not owned: the stock's; null where missing
   std::vector<std::unique_ptr<ShadowCaster>> orbitCasters;  // owned; null where the mesh is missing
