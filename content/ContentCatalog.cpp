@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "content/ImageFile.h"
@@ -104,18 +105,18 @@ std::vector<ContentItem> contentCatalog() {
   items.push_back(flare("Flare-CircleDimCenter.PNG", FlareShape::DimDisc));
   items.push_back(flare("Flare-Ring.PNG", FlareShape::Ring));
   for (const std::string& name : sceneNames()) {
-    // Every item rebuilds its scene's sources and keeps its own part: the
-    // meshes are quick to make, the pictures are painted only when asked for.
-    const SceneSource source = buildSceneSource(name);
+    // The scene's sources are built once and shared by its items; the
+    // pictures are painted only when asked for.
+    const auto source = std::make_shared<const SceneSource>(buildSceneSource(name));
     const std::string folder = std::string(kSceneSourcePrefix) + name + "/";
-    items.push_back({folder + name + ".lws", ContentKind::Scene, [name](const Progress&) {
-                       const std::string text = writeLws(buildSceneSource(name).scene);
+    items.push_back({folder + name + ".lws", ContentKind::Scene, [source](const Progress&) {
+                       const std::string text = writeLws(source->scene);
                        return Bytes(text.begin(), text.end());
                      }});
-    for (size_t i = 0; i < source.objects.size(); ++i)
-      items.push_back({folder + source.objects[i].first, ContentKind::Object,
-                       [name, i](const Progress&) { return writeLwo(buildSceneSource(name).objects.at(i).second); }});
-    for (const auto& [file, paint] : source.pictures)
+    for (size_t i = 0; i < source->objects.size(); ++i)
+      items.push_back({folder + source->objects[i].first, ContentKind::Object,
+                       [source, i](const Progress&) { return writeLwo(source->objects[i].second); }});
+    for (const auto& [file, paint] : source->pictures)
       items.push_back({folder + file, ContentKind::SceneTexture,
                        [paint = paint](const Progress&) { return encodeColourJpeg(paint()); }});
   }

@@ -20,8 +20,9 @@
 
 namespace content {
 
+// The sources of one scene "<name>": the scene is "<name>.lws", the result
+// "demo/<name>.krv".
 struct SceneSource {
-  std::string name;  // "mosquee": the scene is "<name>.lws", the result "demo/<name>.krv"
   LwsScene scene;
   std::vector<std::pair<std::string, LwoObject>> objects;                 // file name, object
   std::vector<std::pair<std::string, std::function<Canvas()>>> pictures;  // file name (lower case .jpg), painter

@@ -102,7 +102,6 @@ Formation tower() {
 
 SceneSource buildCubes() {
   SceneSource source;
-  source.name = "cubes";
 
   const Vector3 colours[kColours] = {{0.98f, 0.76f, 0.32f}, {0.22f, 0.38f, 0.92f}, {0.2f, 0.82f, 0.78f},
                                      {0.92f, 0.32f, 0.26f}};

@@ -40,7 +40,6 @@ Vector3 orbit(int i, float time) {
 
 SceneSource buildFinale() {
   SceneSource source;
-  source.name = "fin2";
 
   // The dawn: a sun low in front, a cool sky behind.
   BakeLighting dawn;

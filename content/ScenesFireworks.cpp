@@ -66,7 +66,6 @@ LwoObject burstObject(const Vector3& colour, const std::string& name) {
 
 SceneSource buildFireworks() {
   SceneSource source;
-  source.name = "Artifice";
   const Vector3 burstColours[] = {{1.0f, 0.75f, 0.25f}, {1.0f, 0.25f, 0.3f}, {0.35f, 1.0f, 0.45f}, {0.55f, 0.45f, 1.0f}};
   const char* burstNames[] = {"Or", "Rouge", "Vert", "Violet"};
   for (int c = 0; c < 4; ++c)

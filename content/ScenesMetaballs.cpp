@@ -46,7 +46,6 @@ float closeness(float time) {
 
 SceneSource buildMetaballs() {
   SceneSource source;
-  source.name = "metaballs";
 
   const Vector3 hues[kBlobs] = {{0.95f, 0.25f, 0.6f}, {0.55f, 0.3f, 0.95f}, {1.0f, 0.55f, 0.15f},
                                 {0.98f, 0.82f, 0.3f}, {0.2f, 0.8f, 0.85f},  {0.95f, 0.45f, 0.75f}};

@@ -138,7 +138,6 @@ Mesh hall() {
 
 SceneSource buildMosque() {
   SceneSource source;
-  source.name = "mosquee";
   Mesh mesh = hall();
 
   // Tiled band along the walls.
