@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFrames.h"
 #include "brushes/BrushScene.h"
 #include "lightwave/LwsConvert.h"
 #include "platform/Headless.h"
@@ -42,7 +42,6 @@ constexpr int kWidth = 800;   // pixels
 constexpr int kHeight = 600;  // pixels
 constexpr int kWarmUpFrames = 5;
 constexpr double kDefaultSeconds = 3.0;  // per case
-constexpr double kMicrosecondsPerSecond = 1.0e6;
 constexpr double kPercent = 100.0;
 // Animation time advances by one 60 Hz frame per frame drawn, whatever the
 // real frame time, and wraps round the fixture's two-second animation: every
@@ -53,35 +52,14 @@ constexpr float kAnimationLength = 2.0f;    // seconds
 const std::string kFolder = std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models/LWS";
 const std::string kScene = kFolder + "/move_x_oldformat_6.lws";
 
-using Clock = std::chrono::steady_clock;
-
-struct Measure {
-  long frames = 0;
-  double seconds = 0.0;
-  double framesPerSecond() const { return double(frames) / seconds; }
-  double microsecondsPerFrame() const { return kMicrosecondsPerSecond * seconds / double(frames); }
-};
-
 // Runs `frame` (given the animation time) for about `seconds` after a few
 // warm-up frames; every frame ends with a swap and glFinish.
-Measure repeat(double seconds, const std::function<void(float)>& frame) {
-  long drawn = 0;
-  auto one = [&] {
-    const float time = float(drawn % long(kAnimationLength / kFrameStep)) * kFrameStep;
-    frame(time);
+benchframes::FrameTiming repeat(double seconds, const std::function<void(float)>& frame) {
+  return benchframes::timeFrames(seconds, kWarmUpFrames, [&frame](long n) {
+    frame(float(n % long(kAnimationLength / kFrameStep)) * kFrameStep);
     renderDevice->swapBuffers();
     glFinish();
-    ++drawn;
-  };
-  for (int i = 0; i < kWarmUpFrames; ++i) one();
-  Measure measure;
-  const Clock::time_point start = Clock::now();
-  do {
-    one();
-    ++measure.frames;
-    measure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (measure.seconds < seconds);
-  return measure;
+  });
 }
 
 // Share of the picture whose colour differs from the scene's background.
@@ -149,7 +127,7 @@ int main(int argc, char** argv) {
   const std::string path = storedFixture();
   if (path.empty()) {
     renderDevice = nullptr;
-    device->release();
+    closeHeadlessDevice(surface, device);
     return 0;
   }
   krv::SceneStockEntry* entry = krv::sceneStock().load(path, false);
@@ -159,31 +137,21 @@ int main(int argc, char** argv) {
     krv::sceneStock().clear();
     std::remove(path.c_str());
     renderDevice = nullptr;
-    device->release();
+    closeHeadlessDevice(surface, device);
     return 1;
   }
 
   // The reference: a clear and one full-screen flat quad.
-  const Measure reference = repeat(seconds, [](float) {
+  const benchframes::FrameTiming reference = repeat(seconds, [](float) {
     krv::resetFrameState();
-    renderStateCache->setMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    renderStateCache->setMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
-    glBegin(GL_QUADS);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glEnd();
+    benchframes::drawFullScreenQuad();
   });
 
   // The scene brush over the whole screen, then over the top-right quarter.
   struct Case {
     const char* name;
     float channels[4];
-    Measure measure;
+    benchframes::FrameTiming measure;
   };
   Case cases[] = {{"scene brush, whole screen", {0, 0, 1, 1}, {}},
                   {"scene brush, top-right quarter", {0.5f, 0, 0.5f, 0.5f}, {}}};
@@ -223,6 +191,6 @@ int main(int argc, char** argv) {
   krv::sceneStock().clear();
   std::remove(path.c_str());
   renderDevice = nullptr;
-  device->release();
+  closeHeadlessDevice(surface, device);
   return 0;
 }

@@ -10,7 +10,6 @@
 //
 //   shadow_brush_bench [seconds per case]
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFrames.h"
 #include "brushes/BrushOmbres.h"
 #include "brushes/OmbresContext.h"
 #include "platform/Headless.h"
@@ -87,40 +87,12 @@ std::unique_ptr<MeshPrimitive> torus(float ring, float tube, int uSteps, int vSt
   return primitive;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // Runs `frame` (given the brush time) for about `seconds` after a few
 // warm-up frames; returns microseconds per frame.
 double microsecondsPerFrame(double seconds, const std::function<void(float)>& frame) {
-  long frames = 0;
-  for (int i = 0; i < kWarmUpFrames; ++i) frame(kStartTime + float(frames++) * kFrameStep);
-  const Clock::time_point start = Clock::now();
-  long timed = 0;
-  double elapsed = 0.0;
-  do {
-    frame(kStartTime + float(frames++) * kFrameStep);
-    ++timed;
-    elapsed = secondsSince(start);
-  } while (elapsed < seconds);
-  return kMicrosecondsPerSecond * elapsed / double(timed);
-}
-
-// One quad over the whole viewport with identity matrices.
-void fullScreenQuad() {
-  renderStateCache->setMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  renderStateCache->setMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glColor4f(0.3f, 0.5f, 0.7f, 1.0f);
-  // Clockwise on screen: front facing for the frame's clockwise front faces.
-  glBegin(GL_QUADS);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glEnd();
+  return benchframes::timeFrames(seconds, kWarmUpFrames, [&frame](long n) {
+           frame(kStartTime + float(n) * kFrameStep);
+         }).microsecondsPerFrame();
 }
 
 }  // namespace
@@ -161,7 +133,7 @@ int main(int argc, char** argv) {
   // The reference: a frame the driver cannot skip.
   const double referenceMicroseconds = microsecondsPerFrame(seconds, [](float) {
     krv::resetFrameState();
-    fullScreenQuad();
+    benchframes::drawFullScreenQuad();
     renderDevice->swapBuffers();
     glFinish();
   });
@@ -213,6 +185,6 @@ int main(int argc, char** argv) {
 
   krv::meshStock().clear();
   renderDevice = nullptr;
-  device->release();
+  closeHeadlessDevice(surface, device);
   return 0;
 }
