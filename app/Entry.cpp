@@ -6,6 +6,7 @@
 
 #include "app/FrameLoop.h"
 #include "app/Music.h"
+#include "app/ShowDevice.h"
 #include "app/ShowScript.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
@@ -18,8 +19,6 @@
 #include "render/GL.h"
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
-#include "render/RenderSize.h"
-#include "scene/PersistentClasses.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapStock.h"
 #include "show/Events.h"
@@ -73,15 +72,6 @@ void reportFailure(platform::Window* owner, const char* reason, const char* boxT
   platform::messageBox(owner, boxText, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
-const char* deviceErrorReason(KV_3Ddevice::EError error) {
-  switch (error) {
-    case KV_3Ddevice::kBindingFailed: return "the OpenGL libraries or their core entry points cannot be loaded";
-    case KV_3Ddevice::kPixelFormatFailed:
-      return "no pixel format with 32-bit colour, 8-bit alpha, 24-bit depth and 8-bit stencil can be set";
-  }
-  return "the OpenGL device cannot be created";
-}
-
 // Escape, pressed or released, asks the window to close; closing destroys
 // it, and its destruction ends the frame loop through the quit message.
 intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -100,30 +90,6 @@ intptr_t showWindowProcedure(platform::Window& window, uint32_t message, uintptr
     default:
       return 0;
   }
-}
-
-// Creates the device on the window, records the render size and registers
-// the stored classes' factories. False, with the reason, when the device
-// cannot be made.
-bool createDevice(platform::Window& window, int width, int height, std::string& reason) {
-  renderWidth = width;
-  renderHeight = height;
-  try {
-    renderDevice = new KV_3Ddevice(window.deviceContext());
-  } catch (KV_3Ddevice::EError error) {
-    reason = std::string("the OpenGL device could not be created (error ") + std::to_string(static_cast<int>(error)) +
-             "): " + deviceErrorReason(error);
-    return false;
-  }
-  registerPersistentClasses();
-  return true;
-}
-
-void destroyDevice() {
-  if (!renderDevice) return;
-  renderDevice->release();
-  delete renderDevice;
-  renderDevice = nullptr;
 }
 
 // The picture on screen while the show is prepared, drawn once.
@@ -227,14 +193,14 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
     }
   } windowReset;
 
-  if (!createDevice(*window, kModeWidth, kModeHeight, error)) {
+  if (!createShowDevice(window->deviceContext(), kModeWidth, kModeHeight, error)) {
     reportFailure(window.get(), error.c_str(), kDeviceFailureText);
     return kEntryFailed;
   }
   if (!has_ARB_multitexture) {
     window->restoreDisplayMode();
     reportFailure(window.get(), "the OpenGL driver does not offer GL_ARB_multitexture", kExtensionFailureText);
-    destroyDevice();
+    destroyShowDevice();
     return kEntryFailed;
   }
 
@@ -254,11 +220,8 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   stopModule();
   closeSound();
   // Whatever the show still holds goes while its context is current.
-  timeLine().clear();
-  activeBrushes().clear();
   releaseShow();
-  bitmapStock().clear();
-  destroyDevice();
+  destroyShowDevice();
   if (hooks.restoringDisplay) hooks.restoringDisplay();
   window->restoreDisplayMode();
   return kEntryFinished;

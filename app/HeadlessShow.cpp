@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/FrameLoop.h"
+#include "app/ShowDevice.h"
 #include "app/ShowScript.h"
 #include "core/Log.h"
 #include "platform/FrameMemory.h"
@@ -10,11 +11,7 @@
 #include "render/GL.h"
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
-#include "render/RenderSize.h"
 #include "render/RenderStateCache.h"
-#include "scene/PersistentClasses.h"
-#include "show/ActiveBrushes.h"
-#include "show/BitmapStock.h"
 #include "show/SceneStock.h"
 #include "show/TimeLine.h"
 
@@ -39,16 +36,11 @@ std::unique_ptr<HeadlessShow> HeadlessShow::open(bool backgroundLoading, std::st
     if (error) *error = "no headless OpenGL: " + why;
     return nullptr;
   }
-  try {
-    renderDevice = new KV_3Ddevice(show->surface_->deviceContext());
-  } catch (KV_3Ddevice::EError code) {
-    if (error) *error = "the OpenGL device could not be created (error " + std::to_string(static_cast<int>(code)) + ")";
+  if (!createShowDevice(show->surface_->deviceContext(), kWidth, kHeight, why)) {
+    if (error) *error = why;
     show->surface_.reset();
     return nullptr;
   }
-  renderWidth = kWidth;
-  renderHeight = kHeight;
-  registerPersistentClasses();
   platform::keepFrameMemory();
   buildShow(backgroundLoading);
   timeLine().rewind();
@@ -56,15 +48,8 @@ std::unique_ptr<HeadlessShow> HeadlessShow::open(bool backgroundLoading, std::st
 }
 
 HeadlessShow::~HeadlessShow() {
-  timeLine().clear();
-  activeBrushes().clear();
   releaseShow();
-  bitmapStock().clear();
-  if (renderDevice) {
-    renderDevice->release();
-    delete renderDevice;
-    renderDevice = nullptr;
-  }
+  destroyShowDevice();
   surface_.reset();
   resetGLBinding();
   resetRenderStateCache();

@@ -22,6 +22,7 @@
 #include "render/Mat_Volumetric.h"
 #include "render/Material.h"
 #include "render/RobustMesh.h"
+#include "show/ActiveBrushes.h"
 #include "show/BitmapEvents.h"
 #include "show/BitmapStock.h"
 #include "show/Events.h"
@@ -509,9 +510,12 @@ void buildShow(bool backgroundLoading) {
 }
 
 void releaseShow() {
+  timeLine().clear();
+  activeBrushes().clear();
   sceneStock().clear();
   meshStock().clear();
   showMaterials().clear();
+  bitmapStock().clear();
 }
 
 }  // namespace krv

@@ -9,10 +9,11 @@ namespace krv {
 // show (true) or at once, here (false).
 void buildShow(bool backgroundLoading);
 
-// Frees what the script made for the show's whole life (the brushes'
-// materials) and empties the mesh and scene stocks. Called at shutdown, after
-// the timeline and the active brushes are cleared, while the show's context
-// is still current.
+// Everything the show holds goes, in the order it depends on one another:
+// the timeline's events and the active brushes, then what the script made
+// for the show's whole life (the brushes' materials), the mesh and scene
+// stocks and the pictures. Called at shutdown while the show's context is
+// still current.
 void releaseShow();
 
 // The stream the show plays from its first frame until the finale's module.
