@@ -6,7 +6,6 @@
 #include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/MeshPrimitive.h"
-#include "render/RenderStateCache.h"
 #include "scene/Scene.h"
 #include "show/MeshStock.h"
 #include "show/SceneStock.h"
@@ -30,11 +29,7 @@ void BrushMeshInScene::render(float /*localTime*/) {
     return;
   }
 
-  RenderStateCache& cache = *renderStateCache;
-  cache.setMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(camera->projectionMatrix().data());
-  cache.setMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(camera->viewMatrix().data());
+  loadCameraMatrices(*camera);
   begin3DState();
 
   drawPieces(*mesh, materials, *camera);

@@ -53,10 +53,7 @@ void BrushOmbres::render(float localTime) {
   const float r = c.size;
   const Camera& camera = *c.camera;
   RenderStateCache& cache = *renderStateCache;
-  cache.setMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(camera.projectionMatrix().data());
-  cache.setMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(camera.viewMatrix().data());
+  loadCameraMatrices(camera);
 
   c.place(t);
   const Matrix44& centre = c.centre;

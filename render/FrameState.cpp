@@ -1,5 +1,6 @@
 #include "render/FrameState.h"
 
+#include "render/Camera.h"
 #include "render/RenderStateCache.h"
 
 namespace krv {
@@ -36,6 +37,13 @@ void resetFrameState() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void loadCameraMatrices(const Camera& camera) {
+  renderStateCache->setMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(camera.projectionMatrix().data());
+  renderStateCache->setMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(camera.viewMatrix().data());
 }
 
 }  // namespace krv

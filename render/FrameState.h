@@ -7,6 +7,8 @@
 
 #include "render/GL.h"
 
+class Camera;
+
 namespace krv {
 
 inline constexpr GLenum kFrameFrontFace = GL_CW;
@@ -29,5 +31,9 @@ void setFrameStateKeepingStencil();
 // The start of every frame: the cache forgets what it believes and the frame
 // state is sent in full, then colour, depth and stencil are cleared to zero.
 void resetFrameState();
+
+// The camera's projection and view matrices loaded into GL_PROJECTION and
+// GL_MODELVIEW, which is left the matrix mode.
+void loadCameraMatrices(const Camera& camera);
 
 }  // namespace krv

@@ -9,17 +9,13 @@
 #include "render/Camera.h"
 #include "render/FrameState.h"
 #include "render/GL.h"
-#include "render/RenderStateCache.h"
 #include "scene/Scene.h"
 #include "scene/Surface.h"
 
 void RetainedModeData::draw(const Camera& camera) {
   // The stencil test is the caller's: a scene brush may confine the scene.
   krv::setFrameStateKeepingStencil();
-  renderStateCache->setMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(camera.projectionMatrix().data());
-  renderStateCache->setMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(camera.viewMatrix().data());
+  krv::loadCameraMatrices(camera);
 
   // One bucket per material; a scene that lost materials since the buckets
   // were made only draws those it still has.
