@@ -172,24 +172,24 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& optio
       return true;
     };
     const char* text = nullptr;
+    // The value of an option naming a file or a folder, which may not be empty.
+    const auto named = [&](const char* what, std::string& into) {
+      if (!value(text)) return false;
+      if (!*text) {
+        error = arg + " needs " + what;
+        return false;
+      }
+      into = text;
+      return true;
+    };
     double number = 0.0;
     if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "-o") {
-      if (!value(text)) return kCaptureUsage;
-      if (!*text) {
-        error = "-o needs a file name";
-        return kCaptureUsage;
-      }
-      options.output = text;
+      if (!named("a file name", options.output)) return kCaptureUsage;
       outputGiven = true;
     } else if (arg == "--frames") {
-      if (!value(text)) return kCaptureUsage;
-      if (!*text) {
-        error = "--frames needs a folder";
-        return kCaptureUsage;
-      }
-      options.framesFolder = text;
+      if (!named("a folder", options.framesFolder)) return kCaptureUsage;
     } else if (arg == "--fps") {
       if (!value(text)) return kCaptureUsage;
       if (!parseNumber(text, number) || number <= 0.0 || number > kMaxFps) {
@@ -219,12 +219,7 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& optio
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--log") {
-      if (!value(text)) return kCaptureUsage;
-      if (!*text) {
-        error = "--log needs a file name";
-        return kCaptureUsage;
-      }
-      options.logFile = text;
+      if (!named("a file name", options.logFile)) return kCaptureUsage;
     } else {
       error = "unknown argument '" + arg + "'";
       return kCaptureUsage;

@@ -29,8 +29,6 @@ namespace {
 
 constexpr const char* kWindowName = "ZUDAV";
 constexpr const char* kErrorCaption = "Windrose";
-constexpr const char* kIniFile = kEntryIniFile;
-constexpr const char* kIniSection = kEntryIniSection;
 constexpr const char* kIniFrequencyKey = "Freq";
 constexpr int kDefaultFrequency = 60;  // Hz
 constexpr int kModeWidth = 800;        // pixels
@@ -160,7 +158,7 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   const bool backgroundLoading = answer == platform::IDNO;
 
   const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits,
-                                   platform::readIniInt(kIniFile, kIniSection, kIniFrequencyKey, kDefaultFrequency)};
+                                   platform::readIniInt(kEntryIniFile, kEntryIniSection, kIniFrequencyKey, kDefaultFrequency)};
   std::string error;
   std::unique_ptr<platform::Window> window;
   if (options.windowed) {
