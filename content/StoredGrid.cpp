@@ -6,32 +6,23 @@
 #include <functional>
 #include <stdexcept>
 
+#include "persistence/QuantisedColumn.h"
+
 namespace content {
 
 namespace {
 
-// The scene file's column form, step for step in the same float arithmetic.
-constexpr float kSteps = 65535.0f;
+// The top step of the scene file's column form.
 constexpr uint16_t kTop = 65535;
 // How far (in units in the last place) the largest value may move.
 constexpr int kMaxNudges = 256;
 // How many steps away the search for a stable step may go.
 constexpr int kMaxStepSearch = 1024;
 
-uint16_t quantise(float v, float min, float max) {
-  if (max == min) return 0;
-  const float q = (kSteps / (max - min)) * (v - min);
-  if (q >= 0.0f && q < 65536.0f) return static_cast<uint16_t>(q);
-  return q >= 65536.0f ? kTop : uint16_t{0};
-}
-
-float dequantise(uint16_t q, float min, float max) {
-  const float step = (max - min) * (1.0f / kSteps);
-  return step * static_cast<float>(q) + min;
-}
-
 // A maximum that reads back as itself from the top step.
-bool stableTop(float min, float max) { return quantise(max, min, max) == kTop && dequantise(kTop, min, max) == max; }
+bool stableTop(float min, float max) {
+  return quantiseColumnValue(max, min, max) == kTop && dequantiseColumnValue(kTop, min, max) == max;
+}
 
 bool allowed(const std::function<bool(float)>& acceptable, float v) { return !acceptable || acceptable(v); }
 
@@ -63,7 +54,7 @@ void snapToStoredGrid(std::vector<float>& column, const std::function<bool(float
       v = max;
       continue;
     }
-    const int q0 = quantise(v, min, max);
+    const int q0 = quantiseColumnValue(v, min, max);
     // The nearest step that reads back as itself: rounding in the float
     // arithmetic leaves runs of steps (up to about a hundred) that fall to
     // the one below.
@@ -71,8 +62,8 @@ void snapToStoredGrid(std::vector<float>& column, const std::function<bool(float
     for (int distance = 0; distance <= kMaxStepSearch && !snapped; ++distance)
       for (int q : {q0 - distance, q0 + distance}) {
         if (q < 0 || q > kTop) continue;
-        const float d = dequantise(static_cast<uint16_t>(q), min, max);
-        if (quantise(d, min, max) == q && allowed(acceptable, d)) {
+        const float d = dequantiseColumnValue(static_cast<uint16_t>(q), min, max);
+        if (quantiseColumnValue(d, min, max) == q && allowed(acceptable, d)) {
           v = d;
           snapped = true;
           break;

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "persistence/persistent.h"
+#include "persistence/QuantisedColumn.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr int kCountMaxBytes = 5;
 constexpr uint8_t kCountFifthByteBits = 0x0F;
 // Reads of unknown-size stores grow by this much at a time.
 constexpr size_t kReadChunk = size_t(1) << 16;  // bytes
-constexpr float kQuantSteps = 65535.0f;
 
 void putU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(uint8_t(v));
@@ -42,15 +42,6 @@ float getFloat(const uint8_t* p) {
   float f;
   std::memcpy(&f, &bits, 4);
   return f;
-}
-
-// 16-bit quantisation of `v` in [min, max], as the format defines it; values
-// outside the range (or not numbers) are clamped rather than wrapped.
-uint16_t quantise(float v, float min, float max) {
-  if (max == min) return 0;
-  const float q = (kQuantSteps / (max - min)) * (v - min);
-  if (q >= 0.0f && q < 65536.0f) return uint16_t(q);
-  return q >= 65536.0f ? uint16_t(65535) : uint16_t(0);
 }
 
 }  // namespace
@@ -360,7 +351,7 @@ void persistent_store::writeQuantisedColumn(const std::vector<float>& values) {
   writeFloat(min);
   writeFloat(max);
   std::vector<uint16_t> q(values.size());
-  for (size_t i = 0; i < values.size(); ++i) q[i] = quantise(values[i], min, max);
+  for (size_t i = 0; i < values.size(); ++i) q[i] = quantiseColumnValue(values[i], min, max);
   writeU16List(q);
 }
 
@@ -373,8 +364,7 @@ std::vector<float> persistent_store::readQuantisedColumn(uint32_t expectedCount)
     throw persistent::corrupt;
   }
   std::vector<float> values(q.size());
-  const float step = (max - min) * (1.0f / kQuantSteps);
-  for (size_t i = 0; i < q.size(); ++i) values[i] = step * float(q[i]) + min;
+  for (size_t i = 0; i < q.size(); ++i) values[i] = dequantiseColumnValue(q[i], min, max);
   return values;
 }
 
