@@ -66,9 +66,9 @@ float rounded(float v) { return std::round(v * kColourSteps) / kColourSteps; }
 void snapToGrid(LwoObject& o, const std::vector<BakeSurface>& surfaces) {
   for (int axis = 0; axis < 3; ++axis) {
     std::vector<float> column;
-    for (const Vector3& p : o.points) column.push_back(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+    for (const Vector3& p : o.points) column.push_back(component(p, axis));
     snapToStoredGrid(column);
-    for (size_t i = 0; i < o.points.size(); ++i) (axis == 0 ? o.points[i].x : axis == 1 ? o.points[i].y : o.points[i].z) = column[i];
+    for (size_t i = 0; i < o.points.size(); ++i) component(o.points[i], axis) = column[i];
   }
   if (o.uvMaps.empty()) return;
   std::vector<uint8_t> textured(o.points.size(), 0);
@@ -247,6 +247,11 @@ Vector3 aimAt(const Vector3& from, const Vector3& to) {
   const float heading = std::atan2(-d.x, d.z);
   const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
   return {heading, pitch, 0.0f};
+}
+
+void lookFrom(LwsMotion& motion, float time, const Vector3& eye, const Vector3& target) {
+  motion.position(time, eye);
+  motion.rotation(time, aimAt(eye, target));
 }
 
 }  // namespace content

@@ -101,5 +101,11 @@ void setCameras(LwsScene& scene, std::vector<LwsCamera> byIndex);
 
 // Heading and pitch (radians, bank 0) that turn an item at `from` to look at `to`.
 Vector3 aimAt(const Vector3& from, const Vector3& to);
+// A key at `time` on every position and rotation channel of `motion`: at
+// `eye`, looking at `target`.
+void lookFrom(LwsMotion& motion, float time, const Vector3& eye, const Vector3& target);
+// Component `axis` (0 x, 1 y, 2 z) of `v`.
+inline float component(const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+inline float& component(Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 }  // namespace content

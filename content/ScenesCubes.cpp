@@ -145,19 +145,18 @@ SceneSource buildCubes() {
     for (int axis = 0; axis < 3; ++axis) {
       auto& keys = cubeItem.motion.channels[static_cast<size_t>(axis)].keys;
       keys.clear();
-      auto component = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
       // Snaps: each blink shows the next formation at once.
       for (size_t b = 0; b < std::size(kBlinks); ++b)
-        keys.push_back(lwsKey(kBlinks[b], component(atBlinks[b][static_cast<size_t>(i)]), b == 0 ? kLwsTcb : kLwsStepped));
+        keys.push_back(lwsKey(kBlinks[b], component(atBlinks[b][static_cast<size_t>(i)], axis), b == 0 ? kLwsTcb : kLwsStepped));
       // Flows: leave the last formation on the bar, arrive a beat later.
       Vector3 from = atBlinks.back()[static_cast<size_t>(i)];
       for (size_t b = 0; b < atBars.size(); ++b) {
         const float start = kBar * static_cast<float>(b + 1);
         // Cubes leave one after another, a little apart.
         const float lag = 0.12f * static_cast<float>(i % 8) / 8.0f;
-        keys.push_back(lwsKey(start + lag, component(from), kLwsTcb, 1.0f));
+        keys.push_back(lwsKey(start + lag, component(from, axis), kLwsTcb, 1.0f));
         const Vector3 to = atBars[b][static_cast<size_t>(i)];
-        keys.push_back(lwsKey(start + lag + kMove, component(to), kLwsTcb, 1.0f));
+        keys.push_back(lwsKey(start + lag + kMove, component(to, axis), kLwsTcb, 1.0f));
         from = to;
       }
     }
@@ -191,8 +190,7 @@ SceneSource buildCubes() {
   const Vector3 eyes[] = {{0.0f, 2.0f, -21.0f}, {5.0f, 5.0f, -19.0f}, {-4.0f, 1.0f, -18.0f}, {0.0f, 3.0f, -20.0f}};
   for (size_t k = 0; k < std::size(eyes); ++k) {
     const float t = kDuration * static_cast<float>(k) / static_cast<float>(std::size(eyes) - 1);
-    camera.motion.position(t, eyes[k]);
-    camera.motion.rotation(t, aimAt(eyes[k], {0, 0, 0}));
+    lookFrom(camera.motion, t, eyes[k], {0, 0, 0});
   }
   s.cameras.push_back(std::move(camera));
   return source;

@@ -100,9 +100,7 @@ SceneSource buildFinale() {
       const Vector3 glow = Vector3(1.0f, 0.7f, 0.4f) * front + Vector3(0.55f, 0.6f, 0.75f) * (1.0f - front);
       tint.push_back(zenith * (1.0f - horizon) + glow * horizon);
     }
-    BakeLighting none;
-    none.ambient = {0, 0, 0};
-    source.objects.push_back({"ciel.lwo", bakeObject(dome, {bakeSurface("Ciel", {1, 1, 1}, 1.0f)}, none, &tint)});
+    source.objects.push_back({"ciel.lwo", bakeObject(dome, {bakeSurface("Ciel", {1, 1, 1}, 1.0f)}, BakeLighting{}, &tint)});
   }
 
   // The four small solids.
@@ -187,8 +185,7 @@ SceneSource buildFinale() {
   for (float t = 0.0f; t <= kDuration + 0.01f; t += kBar * 4.0f) {
     const float a = -0.5f * kPi + 0.9f * kPi * t / kDuration;
     const Vector3 eye{26.0f * std::cos(a), 9.0f + 3.0f * std::sin(t * 0.1f), 26.0f * std::sin(a)};
-    wide.motion.position(t, eye);
-    wide.motion.rotation(t, aimAt(eye, {0, 0, 0}));
+    lookFrom(wide.motion, t, eye, {0, 0, 0});
   }
   // 1: straight down on the rose, turning the other way.
   LwsCamera top = camera("Zenith", 1.3f);
@@ -204,16 +201,14 @@ SceneSource buildFinale() {
     const Vector3 gem = orbit(0, t);
     const Vector3 out = normalize(Vector3(gem.x, 0.0f, gem.z));
     const Vector3 eye = gem + out * 6.0f + Vector3(0.0f, 2.5f, 0.0f);
-    rider.motion.position(t, eye);
-    rider.motion.rotation(t, aimAt(eye, gem * 0.5f));
+    lookFrom(rider.motion, t, eye, gem * 0.5f);
   }
   // 3: in front, low over the sea, closing in on the heart of the rose.
   LwsCamera close = camera("Coeur", 1.8f);
   const Vector3 closeEyes[] = {{0.0f, 3.0f, -40.0f}, {-8.0f, 6.0f, -26.0f}, {6.0f, 9.0f, -16.0f}, {0.0f, 6.0f, -4.0f}};
   for (size_t k = 0; k < std::size(closeEyes); ++k) {
     const float t = kDuration * static_cast<float>(k) / 3.0f;
-    close.motion.position(t, closeEyes[k]);
-    close.motion.rotation(t, aimAt(closeEyes[k], {0.0f, 0.5f, 0.0f}));
+    lookFrom(close.motion, t, closeEyes[k], {0.0f, 0.5f, 0.0f});
   }
   setCameras(s, {wide, top, rider, close});
   return source;

@@ -57,9 +57,7 @@ LwoObject burstObject(const Vector3& colour, const std::string& name) {
     tint.push_back({1.0f, 1.0f, 0.95f});
     for (int k = 0; k < 3; ++k) tint.push_back(colour);
   }
-  BakeLighting none;
-  none.ambient = {0, 0, 0};
-  return bakeObject(m, {bakeSurface(name, {1, 1, 1}, 1.0f, false, true)}, none, &tint);
+  return bakeObject(m, {bakeSurface(name, {1, 1, 1}, 1.0f, false, true)}, BakeLighting{}, &tint);
 }
 
 }  // namespace
@@ -74,9 +72,7 @@ SceneSource buildFireworks() {
   // The rocket: a short golden streak pointing up.
   {
     Mesh rocket = makeBipyramid(0.08f, 0.9f, -0.3f, 4);
-    BakeLighting none;
-    none.ambient = {0, 0, 0};
-    source.objects.push_back({"fusee.lwo", bakeObject(rocket, {bakeSurface("Fusee", {1.0f, 0.85f, 0.5f}, 1.0f)}, none)});
+    source.objects.push_back({"fusee.lwo", bakeObject(rocket, {bakeSurface("Fusee", {1.0f, 0.85f, 0.5f}, 1.0f)}, BakeLighting{})});
   }
 
   // The city: rows of blocks with lit windows, a few towers with beacons,
@@ -132,9 +128,7 @@ SceneSource buildFireworks() {
       const float horizon = std::pow(1.0f - up, 4.0f);
       tint.push_back(Vector3(0.02f, 0.03f, 0.12f) * (1.0f - horizon) + Vector3(0.3f, 0.14f, 0.22f) * horizon);
     }
-    BakeLighting none;
-    none.ambient = {0, 0, 0};
-    source.objects.push_back({"ciel.lwo", bakeObject(dome, {bakeSurface("Ciel", {1, 1, 1}, 1.0f)}, none, &tint)});
+    source.objects.push_back({"ciel.lwo", bakeObject(dome, {bakeSurface("Ciel", {1, 1, 1}, 1.0f)}, BakeLighting{}, &tint)});
   }
 
   LwsScene& s = source.scene;
@@ -187,12 +181,11 @@ SceneSource buildFireworks() {
     const Vector3 fallen = burst.at - Vector3(0.0f, 0.25f * burst.size, 0.0f);
     const float end = t + kBurstLife;
     for (int axis = 0; axis < 3; ++axis) {
-      auto pick = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
       auto& keys = m.channels[static_cast<size_t>(axis)].keys;
-      keys.push_back(lwsKey(t - kInstant, pick(hidden), kLwsStepped));
-      keys.push_back(lwsKey(t, pick(burst.at), kLwsStepped));
-      keys.push_back(lwsKey(end, pick(fallen)));
-      keys.push_back(lwsKey(end + kInstant, pick(hidden), kLwsStepped));
+      keys.push_back(lwsKey(t - kInstant, component(hidden, axis), kLwsStepped));
+      keys.push_back(lwsKey(t, component(burst.at, axis), kLwsStepped));
+      keys.push_back(lwsKey(end, component(fallen, axis)));
+      keys.push_back(lwsKey(end + kInstant, component(hidden, axis), kLwsStepped));
       auto& scale = m.channels[static_cast<size_t>(6 + axis)].keys;
       scale.push_back(lwsKey(t - kInstant, 0.01f, kLwsStepped));
       scale.push_back(lwsKey(t, 0.1f * burst.size, kLwsStepped));
@@ -206,12 +199,11 @@ SceneSource buildFireworks() {
     LwsMotion& r = rocketItems[b % kBurstItems].motion;
     const Vector3 launch{burst.at.x * 0.9f, 8.0f, burst.at.z};
     for (int axis = 0; axis < 3; ++axis) {
-      auto pick = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
       auto& keys = r.channels[static_cast<size_t>(axis)].keys;
-      keys.push_back(lwsKey(t - kRise - kInstant, pick(hidden), kLwsStepped));
-      keys.push_back(lwsKey(t - kRise, pick(launch), kLwsStepped));
-      keys.push_back(lwsKey(t, pick(burst.at)));
-      keys.push_back(lwsKey(t + kInstant, pick(hidden), kLwsStepped));
+      keys.push_back(lwsKey(t - kRise - kInstant, component(hidden, axis), kLwsStepped));
+      keys.push_back(lwsKey(t - kRise, component(launch, axis), kLwsStepped));
+      keys.push_back(lwsKey(t, component(burst.at, axis)));
+      keys.push_back(lwsKey(t + kInstant, component(hidden, axis), kLwsStepped));
     }
   }
   for (std::vector<LwsObject>* items : {&burstItems, &rocketItems})
@@ -230,10 +222,9 @@ SceneSource buildFireworks() {
     for (size_t b = static_cast<size_t>(l); b < bursts.size(); b += kFlareLights) {
       const Burst& burst = bursts[b];
       for (int axis = 0; axis < 3; ++axis) {
-        auto pick = [axis](const Vector3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
         auto& keys = light.motion.channels[static_cast<size_t>(axis)].keys;
-        keys.push_back(lwsKey(burst.time, pick(burst.at), kLwsStepped));
-        keys.push_back(lwsKey(burst.time + 0.9f, pick(hidden), kLwsStepped));
+        keys.push_back(lwsKey(burst.time, component(burst.at, axis), kLwsStepped));
+        keys.push_back(lwsKey(burst.time + 0.9f, component(hidden, axis), kLwsStepped));
       }
     }
     s.lights.push_back(light);
@@ -251,8 +242,7 @@ SceneSource buildFireworks() {
   const Vector3 streetTargets[] = {{-8.0f, 42.0f, 65.0f}, {0.0f, 46.0f, 70.0f}, {10.0f, 42.0f, 65.0f}};
   for (size_t k = 0; k < std::size(streetEyes); ++k) {
     const float t = 18.0f * static_cast<float>(k) / 2.0f;
-    street.motion.position(t, streetEyes[k]);
-    street.motion.rotation(t, aimAt(streetEyes[k], streetTargets[k]));
+    lookFrom(street.motion, t, streetEyes[k], streetTargets[k]);
   }
 
   // Camera 1: the skyline, full screen, drifting along it.
@@ -266,8 +256,7 @@ SceneSource buildFireworks() {
   const Vector3 eyes[] = {{-12.0f, 5.0f, -32.0f}, {0.0f, 7.0f, -36.0f}, {12.0f, 5.0f, -30.0f}, {0.0f, 4.0f, -26.0f}};
   for (size_t k = 0; k < std::size(eyes); ++k) {
     const float t = kDuration * static_cast<float>(k) / 3.0f;
-    skyline.motion.position(t, eyes[k]);
-    skyline.motion.rotation(t, aimAt(eyes[k], {eyes[k].x * 0.3f, 27.0f, 60.0f}));
+    lookFrom(skyline.motion, t, eyes[k], {eyes[k].x * 0.3f, 27.0f, 60.0f});
   }
   setCameras(s, {street, skyline});
   return source;

@@ -82,10 +82,8 @@ SceneSource buildMetaballs() {
       const Vector3 colour = rng.uniform() < 0.5f ? Vector3(1.0f, 0.6f, 0.85f) : Vector3(1.0f, 0.85f, 0.5f);
       for (size_t k = 0; k < spark.points.size(); ++k) tint.push_back(colour);
     }
-    BakeLighting none;
-    none.ambient = {0, 0, 0};
     source.objects.push_back(
-        {"etincelles.lwo", bakeObject(sparks, {bakeSurface("Etincelles", {1, 1, 1}, 1.0f)}, none, &tint)});
+        {"etincelles.lwo", bakeObject(sparks, {bakeSurface("Etincelles", {1, 1, 1}, 1.0f)}, BakeLighting{}, &tint)});
   }
 
   LwsScene& s = source.scene;

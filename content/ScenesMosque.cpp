@@ -278,8 +278,7 @@ SceneSource buildMosque() {
   camera.motion = LwsMotion::still({0, 0, 0}, {0, 0, 0}, false);
   camera.motion.clearKeys();
   for (const Stop& stop : walk) {
-    camera.motion.position(stop.time, stop.eye);
-    camera.motion.rotation(stop.time, aimAt(stop.eye, stop.target));
+    lookFrom(camera.motion, stop.time, stop.eye, stop.target);
   }
   s.cameras.push_back(std::move(camera));
   return source;
