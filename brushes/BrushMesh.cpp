@@ -83,7 +83,7 @@ void BrushMesh::render(float localTime) {
   if (!view.hasArea()) return;
   setViewport(view);
   if (clearDepth) clearView(nullptr);
-  begin3DState();
+  setFrameCullingAndDepthTest();
 
   // The light sits relative to the viewer whatever model-view the brushes
   // before left, whether or not the depth was reset.

@@ -30,7 +30,7 @@ void BrushMeshInScene::render(float /*localTime*/) {
   }
 
   loadCameraMatrices(*camera);
-  begin3DState();
+  setFrameCullingAndDepthTest();
 
   drawPieces(*mesh, materials, *camera);
 

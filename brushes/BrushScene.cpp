@@ -61,7 +61,7 @@ void BrushScene::render(float localTime) {
   }
 
   clearView(clearColour ? &scene->colourB : nullptr);
-  begin3DState();
+  setFrameCullingAndDepthTest();
 
   scene->setCamera(cameraIndex);
   scene->animate(localTime);

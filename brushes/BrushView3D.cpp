@@ -60,15 +60,6 @@ void clearView(const Vector4* colour) {
   if (!colour) cache.setColorMask(true, true, true, true);
 }
 
-void begin3DState() {
-  RenderStateCache& cache = *renderStateCache;
-  cache.setCullFace(true);
-  cache.setCullFaceMode(kFrameCullFace);
-  cache.setFrontFace(kFrameFrontFace);
-  cache.setDepthTest(true);
-  cache.setDepthFunc(kFrameDepthFunc);
-}
-
 void drawPieces(const MeshPrimitive& mesh, const std::vector<Material*>& materials, const Camera& camera,
                 Material* only) {
   if (materials.empty()) return;

@@ -1,9 +1,8 @@
 #pragma once
 // What the scene and mesh brushes share: their view rectangle on the screen
 // (a viewport in pixels, put back to the whole screen afterwards), the
-// clearing of that view by one quad at the far depth, the depth and culling
-// state of a 3D draw, and the drawing of a mesh's pieces with stand-alone
-// materials.
+// clearing of that view by one quad at the far depth, the drawing of a mesh's
+// pieces with stand-alone materials, and the size that frames a mesh.
 
 #include <cstdint>
 #include <string>
@@ -49,10 +48,6 @@ void setFullViewport();
 // projection and model-view at identity, texturing off on every unit, the
 // depth function at always and the colour writes on.
 void clearView(const Vector4* colour);
-
-// Back faces culled with clockwise front faces, the depth test on with
-// less-or-equal: how the 3D brushes draw.
-void begin3DState();
 
 // Draws every piece of `mesh` with `materials`[slot mod size] through
 // `camera`, or with `only` for every piece when given; an empty list (or a

@@ -5,22 +5,23 @@
 
 namespace krv {
 
-namespace {
-// Every stencil bit is written (and so cleared).
-}  // namespace
-
 void setFrameState() {
   setFrameStateKeepingStencil();
   renderStateCache->setStencilTest(false);
 }
 
-void setFrameStateKeepingStencil() {
+void setFrameCullingAndDepthTest() {
   RenderStateCache& cache = *renderStateCache;
   cache.setCullFace(true);
   cache.setCullFaceMode(kFrameCullFace);
   cache.setFrontFace(kFrameFrontFace);
   cache.setDepthTest(true);
   cache.setDepthFunc(kFrameDepthFunc);
+}
+
+void setFrameStateKeepingStencil() {
+  setFrameCullingAndDepthTest();
+  RenderStateCache& cache = *renderStateCache;
   cache.setDepthMask(true);
   cache.setBlend(false);
   cache.setAlphaTest(false);

@@ -23,6 +23,11 @@ inline constexpr GLuint kAllStencilBits = ~0u;
 // cache's users switch off themselves): only what differs is sent.
 void setFrameState();
 
+// Of the frame state, the culling and the depth test alone: back faces
+// culled with clockwise front faces, the depth test on with less-or-equal.
+// How the 3D brushes start their draw, whatever the 2D parts left.
+void setFrameCullingAndDepthTest();
+
 // The same apart from the stencil test, which stays as the caller set it: a
 // scene's draw starts from this, so that a scene brush can confine the scene
 // to a stencil mask.
