@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <FreeImage.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,11 +20,18 @@
 #include <vector>
 
 #include "app/Capture.h"
+#include "app/FrameLoop.h"
 #include "app/FrameScaler.h"
-#include "app/HeadlessShow.h"
+#include "app/ShowDevice.h"
 #include "app/ShowScript.h"
 #include "app/SoundtrackMix.h"
 #include "app/VideoEncoder.h"
+#include "platform/Headless.h"
+#include "render/GL.h"
+#include "render/GLBinding.h"
+#include "render/RenderStateCache.h"
+#include "show/TimeLine.h"
+#include "tests/app/ShowFrames.h"
 
 namespace {
 
@@ -219,13 +226,14 @@ TEST(FrameScalerTest, NoisyFramesMatchAScalerInDoubles) {
   }
 }
 
-// The show's content, made by the content build; tests below skip without it.
+// The show's content, made by the content build; the tests below fail
+// without it.
 class CaptureContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     content_ = KRV_SHOW_CONTENT_DIR;
     if (!fs::exists(content_ / "demo" / "mosquee.krv"))
-      GTEST_SKIP() << "the show's content is not built in " << content_ << " (ninja content)";
+      GTEST_FAIL() << "the show's content is not built in " << content_ << " (ninja content)";
     previous_ = fs::current_path();
     fs::current_path(content_);
     folder_ = fs::path(::testing::TempDir()) / ("capture_" + std::to_string(::getpid()));
@@ -235,7 +243,7 @@ class CaptureContentTest : public ::testing::Test {
   void TearDown() override {
     if (!previous_.empty()) fs::current_path(previous_);
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
   static std::string readAll(const fs::path& file) {
@@ -243,31 +251,13 @@ class CaptureContentTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // The RGB pixels of a PNG, rows from the top.
-  static std::vector<uint8_t> readPng(const fs::path& file, int& width, int& height) {
-    FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, file.c_str());
-    if (!bitmap) return {};
-    width = static_cast<int>(FreeImage_GetWidth(bitmap));
-    height = static_cast<int>(FreeImage_GetHeight(bitmap));
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-      const BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
-      for (int x = 0; x < width; ++x) {
-        rgb[(static_cast<size_t>(y) * width + x) * 3] = row[x * 3 + FI_RGBA_RED];
-        rgb[(static_cast<size_t>(y) * width + x) * 3 + 1] = row[x * 3 + FI_RGBA_GREEN];
-        rgb[(static_cast<size_t>(y) * width + x) * 3 + 2] = row[x * 3 + FI_RGBA_BLUE];
-      }
-    }
-    FreeImage_Unload(bitmap);
-    return rgb;
-  }
-
-  // The output of a command, or empty.
+  // The standard output of a command, or empty.
   static std::string run(const std::string& command) {
     std::string output;
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+      char buffer[4096];
+      size_t got;
+      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
       ::pclose(pipe);
     }
     return output;
@@ -276,11 +266,45 @@ class CaptureContentTest : public ::testing::Test {
   fs::path content_, previous_, folder_;
 };
 
+// The frames the show's own frame loop draws at `times`, one after the
+// other, with every scene read before the show: read back here with
+// glReadPixels and turned to rows from the top. Empty, with the reason,
+// when no headless device can be had.
+std::vector<showframes::Frame> framesOfTheFrameLoop(const std::vector<float>& times, std::string& error) {
+  constexpr int kWidth = showframes::kWidth, kHeight = showframes::kHeight;
+  std::unique_ptr<platform::HeadlessSurface> surface = platform::HeadlessSurface::open(kWidth, kHeight, &error);
+  if (!surface) return {};
+  if (!krv::createShowDevice(surface->deviceContext(), kWidth, kHeight, error)) return {};
+  krv::buildShow(false);
+  krv::timeLine().rewind();
+  std::vector<showframes::Frame> frames;
+  showframes::Frame bottomUp(static_cast<size_t>(kWidth) * kHeight * 3);
+  const size_t row = static_cast<size_t>(kWidth) * 3;
+  for (float time : times) {
+    krv::drawFrame(time);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    showframes::Frame& frame = frames.emplace_back(bottomUp.size());
+    for (int y = 0; y < kHeight; ++y)
+      std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>((kHeight - 1 - y) * row), row,
+                  frame.begin() + static_cast<ptrdiff_t>(y * row));
+  }
+  krv::releaseShow();
+  krv::destroyShowDevice();
+  surface.reset();
+  resetGLBinding();
+  resetRenderStateCache();
+  return frames;
+}
+
 TEST_F(CaptureContentTest, TwoCapturesGiveTheSameFramesAsTheShowDraws) {
-  // Across the cubes scene's background load at 43.1 s, which is awaited.
+  // The fireworks coming in: the wide view and the inset slide into place
+  // while the metaballs' view shrinks, so every frame differs from the one
+  // before; the finale's scene starts loading in the background at 127.1 s,
+  // and the capture awaits it.
   krv::CaptureOptions options;
-  options.from = 42.9;
-  options.to = 43.4;
+  options.from = 127.0;
+  options.to = 127.5;
   options.fps = 8.0;
   options.backgroundLoading = true;
   options.quiet = true;
@@ -288,28 +312,44 @@ TEST_F(CaptureContentTest, TwoCapturesGiveTheSameFramesAsTheShowDraws) {
   ASSERT_EQ(krv::runCapture(options), krv::kCaptureOk);
   options.framesFolder = (folder_ / "b").string();
   ASSERT_EQ(krv::runCapture(options), krv::kCaptureOk);
-  for (int k = 0; k < 4; ++k) {
+  constexpr int kFrames = 4;
+  std::vector<float> times;
+  std::vector<showframes::Frame> captured;
+  for (int k = 0; k < kFrames; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", k);
     const std::string a = readAll(folder_ / "a" / name);
     ASSERT_FALSE(a.empty()) << name;
     EXPECT_EQ(a, readAll(folder_ / "b" / name)) << name;
+    const showframes::Picture picture = showframes::decodePicture(folder_ / "a" / name);
+    ASSERT_EQ(picture.width, 800) << name;
+    ASSERT_EQ(picture.height, 600) << name;
+    captured.push_back(picture.rgb);
+    times.push_back(static_cast<float>(options.from + k / options.fps));
   }
+  EXPECT_FALSE(fs::exists(folder_ / "a" / "frame_000004.png"));
 
-  // Frame 2 shows 43.15 s: the same frame as the show draws there directly.
-  int width = 0, height = 0;
-  const std::vector<uint8_t> captured = readPng(folder_ / "a" / "frame_000002.png", width, height);
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
+  // Frame k is what the show's frame loop draws at from + k / fps.
   std::string error;
-  std::unique_ptr<krv::HeadlessShow> show = krv::HeadlessShow::open(true, &error);
-  ASSERT_TRUE(show) << error;
-  show->drawFrame(static_cast<float>(42.9 + 2.0 / 8.0));
-  EXPECT_TRUE(show->readFrame() == captured);
+  const std::vector<showframes::Frame> drawn = framesOfTheFrameLoop(times, error);
+  ASSERT_EQ(drawn.size(), size_t(kFrames)) << error;
+  for (int k = 0; k < kFrames; ++k) {
+    EXPECT_TRUE(captured[k] == drawn[k]) << "frame " << k << " differs from the show's at " << times[k] << " s";
+    // A stretch in which a frame of another time, a flipped frame or an
+    // empty one cannot pass: the frames move, and the night sky fills the
+    // top of the wide view as it comes down.
+    if (k > 0) {
+      EXPECT_GT(showframes::difference(drawn[k], showframes::kWholeFrame, drawn[k - 1], showframes::kWholeFrame), 2.0)
+          << k;
+    }
+  }
+  const auto nightSky = [](const showframes::Rgb& p) { return p.b < 64 && p.b >= p.r + 8 && p.b >= p.g + 8; };
+  EXPECT_GT(showframes::share(drawn[kFrames - 1], {0, 0, 800, 100}, nightSky), 0.5);
+  EXPECT_LT(showframes::share(drawn[kFrames - 1], {0, 500, 800, 100}, nightSky), 0.5);
 }
 
 TEST_F(CaptureContentTest, Mp4HasTheLengthFramesAndSoundtrack) {
-  if (run("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed (package ffmpeg)";
+  if (run("command -v ffprobe").empty()) GTEST_FAIL() << "ffprobe is not installed (package ffmpeg)";
   // Across the switch from the stream to the module at 166.1 s.
   krv::CaptureOptions options;
   options.from = 165.0;
@@ -337,29 +377,72 @@ TEST_F(CaptureContentTest, Mp4HasTheLengthFramesAndSoundtrack) {
   EXPECT_NEAR(std::atof(info.c_str() + at + 9), 2.0, 0.1) << info;
 }
 
+// Stereo sound decoded by ffmpeg (its own decoders, not the show's) from the
+// start of `file` for `seconds`, at 44100 Hz, as floats; `input` holds
+// ffmpeg's options for reading the file.
+std::vector<float> decodeWithFfmpeg(const std::string& input, const fs::path& file, double seconds) {
+  const std::string command = "ffmpeg -v error -nostdin " + input + " -i '" + file.string() + "' -t " +
+                              std::to_string(seconds) + " -f f32le -ac 2 -ar 44100 - 2>/dev/null";
+  std::string bytes;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.append(buffer, got);
+    ::pclose(pipe);
+  }
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// How alike `count` samples of the mix and of a witness are, whatever the
+// gain between them: 1 for the same sound, near 0 for unrelated ones.
+double likeness(const std::vector<int16_t>& mix, size_t mixFirst, const std::vector<float>& witness,
+                size_t witnessFirst, size_t count) {
+  double both = 0, mixPower = 0, witnessPower = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double m = mix[mixFirst + i], w = witness[witnessFirst + i];
+    both += m * w;
+    mixPower += m * m;
+    witnessPower += w * w;
+  }
+  return mixPower > 0 && witnessPower > 0 ? both / std::sqrt(mixPower * witnessPower) : 0.0;
+}
+
 TEST_F(CaptureContentTest, SoundtrackSwitchesFromTheStreamToTheModule) {
-  std::vector<std::string> problems;
-  krv::SoundtrackPlan plan{krv::kShowStream, "demo\\_WIND22.xm", 2.0f};
+  if (run("command -v ffmpeg").empty()) GTEST_FAIL() << "ffmpeg is not installed (package ffmpeg)";
   constexpr int kRate = 44100;
-  const std::vector<int16_t> mix = krv::mixSoundtrack(plan, 1.0, 3.0, kRate, problems);
+  constexpr size_t kSecond = 2 * kRate;  // samples of one second of stereo
+  // The stream and the module, each from its start, as ffmpeg hears them.
+  const std::vector<float> stream = decodeWithFfmpeg("", content_ / "demo" / "Windrose.mp3", 3.0);
+  const std::vector<float> module =
+      decodeWithFfmpeg("-f libopenmpt -sample_rate 44100", content_ / "demo" / "_WIND22.xm", 1.0);
+  ASSERT_GE(stream.size(), 3 * kSecond);
+  ASSERT_GE(module.size(), kSecond);
+
+  // Show time 1 to 3 s with the module taking over at 2 s.
+  std::vector<std::string> problems;
+  const std::vector<int16_t> mix =
+      krv::mixSoundtrack({krv::kShowStream, "demo\\_WIND22.xm", 2.0f}, 1.0, 3.0, kRate, problems);
   EXPECT_TRUE(problems.empty());
-  ASSERT_EQ(mix.size(), static_cast<size_t>(2 * kRate) * 2);
-  // Sound on both sides of the switch.
-  const auto loudness = [](const std::vector<int16_t>& samples, size_t first, size_t count) {
-    double sum = 0;
-    for (size_t i = first; i < first + count; ++i) sum += std::abs(samples[i]);
-    return sum / static_cast<double>(count);
-  };
-  EXPECT_GT(loudness(mix, 0, kRate * 2), 50.0);
-  EXPECT_GT(loudness(mix, kRate * 2, kRate * 2), 50.0);
+  ASSERT_EQ(mix.size(), 2 * kSecond);
+  // Before the switch the stream, from where the show is in it.
+  EXPECT_GT(likeness(mix, 0, stream, kSecond, kSecond), 0.98);
+  // After it the module from its own start, and nothing of the stream.
+  EXPECT_GT(likeness(mix, kSecond, module, 0, kSecond), 0.98);
+  EXPECT_LT(std::abs(likeness(mix, kSecond, stream, 2 * kSecond, kSecond)), 0.3);
+  // The switch falls on its sample: the tenth of a second on each side.
+  constexpr size_t kTenth = kSecond / 10;
+  EXPECT_GT(likeness(mix, kSecond - kTenth, stream, 2 * kSecond - kTenth, kTenth), 0.98);
+  EXPECT_GT(likeness(mix, kSecond, module, 0, kTenth), 0.98);
 
   // Missing files leave silence and say so.
   problems.clear();
   const std::vector<int16_t> silent =
       krv::mixSoundtrack({"demo\\missing.mp3", "demo\\missing.xm", 0.5f}, 0.0, 1.0, kRate, problems);
   EXPECT_EQ(problems.size(), 2u);
-  ASSERT_EQ(silent.size(), static_cast<size_t>(kRate) * 2);
-  EXPECT_EQ(loudness(silent, 0, silent.size()), 0.0);
+  ASSERT_EQ(silent.size(), kSecond);
+  EXPECT_EQ(std::count(silent.begin(), silent.end(), int16_t(0)), static_cast<ptrdiff_t>(silent.size()));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The show script on a headless device, in a folder holding only five small
 // scene files under the show's scene names: what it schedules, what it loads
-// at once under each value of the background flag, and the title's blinking
-// with the cubes scene.
+// at once under each value of the background flag, the title's blinking with
+// the cubes scene, and which camera each view of the fireworks and of the
+// finale shows (each camera of the small scenes sees a cube of its own
+// colour).
 
 #include <gtest/gtest.h>
 
@@ -30,10 +32,12 @@
 #include "brushes/BrushScene.h"
 #include "brushes/SampleBrush.h"
 #include "render/Camera.h"
+#include "render/FrameState.h"
 #include "scene/PersistentClasses.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneNode.h"
+#include "scene/Surface.h"
 #include "scene/TransformNode.h"
 #include "show/ActiveBrushes.h"
 #include "show/BitmapEvents.h"
@@ -44,6 +48,8 @@
 #include "show/SceneEvents.h"
 #include "show/SceneStock.h"
 #include "show/TimeLine.h"
+#include "tests/brushes/BrushTestSupport.h"
+#include "tests/scene/SceneGraphTestSupport.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace {
@@ -51,6 +57,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kSceneFiles[] = {"mosquee.krv", "cubes.krv", "metaballs.krv", "Artifice.krv", "fin2.krv"};
+
+// What camera i of the test scenes sees: a cube of this colour filling its
+// view.
+const Rgba kCameraColours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
 
 // An event of the timeline as the tests compare them: time (seconds of show
 // time) and a name saying what it does.
@@ -86,7 +96,7 @@ std::string brushKind(const krv::Brush* brush) {
 class ShowScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(800, 600, surface_, device_); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(800, 600, surface_, device_); !why.empty()) GTEST_FAIL() << why;
     registerPersistentClasses();
     previous_ = fs::current_path();
     folder_ = fs::path(::testing::TempDir()) / ("show_script_" + std::to_string(::getpid()));
@@ -107,14 +117,35 @@ class ShowScriptTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // A scene with one camera and nothing else.
+  // A scene with four cameras 100 units apart, each looking at a cube of its
+  // own colour (kCameraColours) that fills its view and that no other camera
+  // sees.
   static void writeScene(const std::string& path) {
     Scene scene;
     scene.setRoot(new TransformNode(&scene));
-    (new CameraNode(Camera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 1.0f, 100.0f, 0.5f, 0.375f), &scene))
-        ->attachTo(scene.root());
+    for (int i = 0; i < 4; ++i) {
+      const float x = 100.0f * static_cast<float>(i);
+      (new CameraNode(Camera({x, 0, -10}, {x, 0, 0}, {0, 1, 0}, 1.0f, 100.0f, 0.5f, 0.375f), &scene))
+          ->attachTo(scene.root());
+      const std::string material = "camera " + std::to_string(i);
+      auto surface = std::make_unique<Surface>(material, &scene);
+      const Rgba& c = kCameraColours[i];
+      surface->setColour({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f});
+      scene.addMaterial(std::move(surface));
+      // 20 units from the camera, 20 units half wide: the view is 10 wide there.
+      const int32_t cube = scene.addPrimitive(graph_test::cubeMesh({x, 0, 30}, 20.0f, material));
+      (new ShapeNode(&scene, cube))->attachTo(scene.root());
+    }
     std::string error;
     ASSERT_TRUE(saveSceneFile(scene, path, &error)) << error;
+  }
+
+  // Draws the frame at `time` (seconds of show time) as the frame loop does,
+  // without presenting it.
+  static void drawAt(float time) {
+    krv::resetFrameState();
+    krv::timeLine().advance(time);
+    krv::activeBrushes().render(time);
   }
 
   // Every pending event of one class, by time, named by `name`.
@@ -322,6 +353,48 @@ TEST_F(ShowScriptTest, TitleAndCubesBlinkUntilTheSceneStays) {
   krv::timeLine().advance(krv::kSectionCubes + 5.0f);
   EXPECT_TRUE(cubes->visible);
   EXPECT_FALSE(title->visible);
+}
+
+TEST_F(ShowScriptTest, EachViewShowsTheCameraTheScriptChose) {
+  // The city's outline: opaque over the left 256 columns of its picture, so
+  // its stencil covers x 0 to 255 of the bottom 256 rows once it has risen.
+  brushtest::writeGreyPicture(folder_ / "demo" / "cite-alpha.png", 1024, 256,
+                              [](int x, int) { return uint8_t(x < 256 ? 255 : 0); });
+  krv::buildShow(false);
+  krv::timeLine().rewind();
+  struct Spot {
+    const char* what;
+    int x, y;    // pixels from the top left
+    int camera;  // whose colour it must show
+  };
+  const auto check = [](float time, std::initializer_list<Spot> spots) {
+    drawAt(time);
+    for (const Spot& spot : spots) {
+      const Rgba got = brushtest::pixelAt(spot.x, 599 - spot.y);
+      EXPECT_TRUE(brushtest::near(got, kCameraColours[spot.camera], 2))
+          << "at " << time << " s, " << spot.what << " (" << spot.x << ", " << spot.y << "): " << int(got.r) << " "
+          << int(got.g) << " " << int(got.b) << ", not camera " << spot.camera;
+    }
+  };
+  // The fireworks: camera 1 over the whole screen, camera 0 in the bottom
+  // left quarter but only inside the city's outline.
+  check(krv::kSectionFireworks + 5.0f, {{"the wide view, top left", 200, 150, 1},
+                                        {"the wide view, top right", 600, 150, 1},
+                                        {"the wide view, bottom right", 600, 450, 1},
+                                        {"the inset, inside the outline", 128, 500, 0},
+                                        {"the inset, at the outline's left edge", 2, 597, 0},
+                                        {"the inset's quarter, right of the outline", 330, 500, 1},
+                                        {"the inset's quarter, above the outline", 128, 320, 1}});
+  // The finale: cameras 0 to 3 in the top left, top right, bottom left and
+  // bottom right quarters, up to their edges.
+  check(krv::kSectionFinale + 5.0f, {{"top left", 200, 150, 0},
+                                     {"top left, inner corner", 395, 295, 0},
+                                     {"top right", 600, 150, 1},
+                                     {"top right, inner corner", 405, 295, 1},
+                                     {"bottom left", 200, 450, 2},
+                                     {"bottom left, inner corner", 395, 305, 2},
+                                     {"bottom right", 600, 450, 3},
+                                     {"bottom right, inner corner", 405, 305, 3}});
 }
 
 }  // namespace
