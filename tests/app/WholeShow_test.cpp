@@ -86,6 +86,8 @@ bool blue(const Rgb& p) { return p.b > 100 && p.b > p.r + 50 && p.b > p.g + 20; 
 bool teal(const Rgb& p) { return p.r < 60 && p.g > 70 && std::abs(p.g - p.b) < 30; }
 // The mosque's stone, wood and carpets: red over green over blue.
 bool warm(const Rgb& p) { return p.r > p.g && p.g >= p.b && p.r - p.b > 15; }
+// Light near white.
+bool glare(const Rgb& p) { return p.r >= 235 && p.g >= 235 && p.b >= 220; }
 // The mosque's carpets: a dark red.
 bool carpet(const Rgb& p) { return p.r >= 40 && p.r < 110 && p.g < p.r / 3 && p.b < p.r / 3; }
 // The fireworks' night sky: dark, blue over red and green.
@@ -182,9 +184,11 @@ TEST_F(WholeShowTest, EachSectionShowsWhatOnlyItShowsUnderBothLoadingChoices) {
   }
   {
     SCOPED_TRACE("mosque");
-    // Warm stone and wood, the carpets' dark red on the floor.
+    // Warm stone and wood, the carpets' dark red on the floor, and the
+    // light shafts' glare.
     EXPECT_GT(share(frame(kMosque), kWholeFrame, warm), 0.5);
     EXPECT_GT(share(frame(kMosque), {0, 300, 800, 300}, carpet), 0.03);
+    EXPECT_GT(share(frame(kMosque), kWholeFrame, glare), 0.03);
   }
   {
     SCOPED_TRACE("title and cubes");
