@@ -226,6 +226,18 @@ TEST(FrameScalerTest, NoisyFramesMatchAScalerInDoubles) {
   }
 }
 
+// The standard output of a command, or empty.
+std::string run(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
 // The show's content, made by the content build; the tests below fail
 // without it.
 class CaptureContentTest : public ::testing::Test {
@@ -249,18 +261,6 @@ class CaptureContentTest : public ::testing::Test {
   static std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  // The standard output of a command, or empty.
-  static std::string run(const std::string& command) {
-    std::string output;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      size_t got;
-      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-      ::pclose(pipe);
-    }
-    return output;
   }
 
   fs::path content_, previous_, folder_;
@@ -383,13 +383,7 @@ TEST_F(CaptureContentTest, Mp4HasTheLengthFramesAndSoundtrack) {
 std::vector<float> decodeWithFfmpeg(const std::string& input, const fs::path& file, double seconds) {
   const std::string command = "ffmpeg -v error -nostdin " + input + " -i '" + file.string() + "' -t " +
                               std::to_string(seconds) + " -f f32le -ac 2 -ar 44100 - 2>/dev/null";
-  std::string bytes;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.append(buffer, got);
-    ::pclose(pipe);
-  }
+  const std::string bytes = run(command);
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;

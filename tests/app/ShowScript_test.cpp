@@ -362,39 +362,42 @@ TEST_F(ShowScriptTest, EachViewShowsTheCameraTheScriptChose) {
                               [](int x, int) { return uint8_t(x < 256 ? 255 : 0); });
   krv::buildShow(false);
   krv::timeLine().rewind();
-  struct Spot {
+  // Where each view must show which camera's colour.
+  constexpr float kFireworks = krv::kSectionFireworks + 5.0f, kFinale = krv::kSectionFinale + 5.0f;
+  const struct Spot {
+    float time;  // seconds of show time
     const char* what;
     int x, y;    // pixels from the top left
     int camera;  // whose colour it must show
+  } spots[] = {
+      // The fireworks: camera 1 over the whole screen, camera 0 in the
+      // bottom left quarter but only inside the city's outline.
+      {kFireworks, "the wide view, top left", 200, 150, 1},
+      {kFireworks, "the wide view, top right", 600, 150, 1},
+      {kFireworks, "the wide view, bottom right", 600, 450, 1},
+      {kFireworks, "the inset, inside the outline", 128, 500, 0},
+      {kFireworks, "the inset, at the outline's left edge", 2, 597, 0},
+      {kFireworks, "the inset's quarter, right of the outline", 330, 500, 1},
+      {kFireworks, "the inset's quarter, above the outline", 128, 320, 1},
+      // The finale: cameras 0 to 3 in the top left, top right, bottom left
+      // and bottom right quarters, up to their edges.
+      {kFinale, "top left", 200, 150, 0},
+      {kFinale, "top left, inner corner", 395, 295, 0},
+      {kFinale, "top right", 600, 150, 1},
+      {kFinale, "top right, inner corner", 405, 295, 1},
+      {kFinale, "bottom left", 200, 450, 2},
+      {kFinale, "bottom left, inner corner", 395, 305, 2},
+      {kFinale, "bottom right", 600, 450, 3},
+      {kFinale, "bottom right, inner corner", 405, 305, 3},
   };
-  const auto check = [](float time, std::initializer_list<Spot> spots) {
-    drawAt(time);
-    for (const Spot& spot : spots) {
-      const Rgba got = brushtest::pixelAt(spot.x, 599 - spot.y);
-      EXPECT_TRUE(brushtest::near(got, kCameraColours[spot.camera], 2))
-          << "at " << time << " s, " << spot.what << " (" << spot.x << ", " << spot.y << "): " << int(got.r) << " "
-          << int(got.g) << " " << int(got.b) << ", not camera " << spot.camera;
-    }
-  };
-  // The fireworks: camera 1 over the whole screen, camera 0 in the bottom
-  // left quarter but only inside the city's outline.
-  check(krv::kSectionFireworks + 5.0f, {{"the wide view, top left", 200, 150, 1},
-                                        {"the wide view, top right", 600, 150, 1},
-                                        {"the wide view, bottom right", 600, 450, 1},
-                                        {"the inset, inside the outline", 128, 500, 0},
-                                        {"the inset, at the outline's left edge", 2, 597, 0},
-                                        {"the inset's quarter, right of the outline", 330, 500, 1},
-                                        {"the inset's quarter, above the outline", 128, 320, 1}});
-  // The finale: cameras 0 to 3 in the top left, top right, bottom left and
-  // bottom right quarters, up to their edges.
-  check(krv::kSectionFinale + 5.0f, {{"top left", 200, 150, 0},
-                                     {"top left, inner corner", 395, 295, 0},
-                                     {"top right", 600, 150, 1},
-                                     {"top right, inner corner", 405, 295, 1},
-                                     {"bottom left", 200, 450, 2},
-                                     {"bottom left, inner corner", 395, 305, 2},
-                                     {"bottom right", 600, 450, 3},
-                                     {"bottom right, inner corner", 405, 305, 3}});
+  float drawn = -1.0f;
+  for (const Spot& spot : spots) {
+    if (spot.time != drawn) drawAt(drawn = spot.time);
+    const Rgba got = brushtest::pixelAt(spot.x, 599 - spot.y);
+    EXPECT_TRUE(brushtest::near(got, kCameraColours[spot.camera], 2))
+        << "at " << spot.time << " s, " << spot.what << " (" << spot.x << ", " << spot.y << "): " << int(got.r)
+        << " " << int(got.g) << " " << int(got.b) << ", not camera " << spot.camera;
+  }
 }
 
 }  // namespace
