@@ -597,7 +597,7 @@ class Loader {
         const float pitch = in_.readF4();
         const float bank = in_.readF4();
         skipEnvelope();
-        if (layer) layer->rotation = {pitch * kRadToDeg, -heading * kRadToDeg, -bank * kRadToDeg};
+        if (layer) layer->rotation = {pitch * kRadToDeg, heading * kRadToDeg, bank * kRadToDeg};
         return true;
       }
       case id4("CSYS"): {

@@ -370,8 +370,8 @@ TEST(LwoTextureBlocks, BlockSubChunksSetTheLayer) {
   EXPECT_EQ(l.size, (Vector3{4, 5, 6}));
   const float k = 57.295776f;
   EXPECT_FLOAT_EQ(l.rotation.x, 0.25f * k);
-  EXPECT_FLOAT_EQ(l.rotation.y, -0.5f * k);
-  EXPECT_FLOAT_EQ(l.rotation.z, 1.0f * k);
+  EXPECT_FLOAT_EQ(l.rotation.y, 0.5f * k);
+  EXPECT_FLOAT_EQ(l.rotation.z, -1.0f * k);
   EXPECT_TRUE(l.worldCoordinates);
   EXPECT_EQ(l.axis, LW::kAxisY);
   EXPECT_EQ(l.imageFileName, "images/wood.png");
@@ -440,6 +440,11 @@ TEST(LwoProjections, CornerCoordinates) {
       {"planar Z", LW::kProjectionPlanar, LW::kAxisZ, one, {}, {0.25f, 0.5f, 9}, {}, {0.75f, 0.0f}},
       {"planar without an axis maps like Z", LW::kProjectionPlanar, LW::kAxisNone, one, {}, {0.25f, 0.5f, 9}, {}, {0.75f, 0.0f}},
       {"planar Z turned 90 degrees about Y", LW::kProjectionPlanar, LW::kAxisZ, one, {0, 90, 0}, {1, 0, 0}, {}, {0.5f, 0.5f}},
+      // The projection turns as an item would (heading 90: its u axis lies
+      // along -Z; pitch 90: its v axis along +Z; bank acts first, heading last).
+      {"planar Z headed 90 degrees", LW::kProjectionPlanar, LW::kAxisZ, one, {0, 90, 0}, {0, 0.5f, 0.25f}, {}, {0.25f, 0.0f}},
+      {"planar Z pitched 90 degrees", LW::kProjectionPlanar, LW::kAxisZ, one, {90, 0, 0}, {0.25f, 0, 0.5f}, {}, {0.75f, 0.0f}},
+      {"planar Z headed then pitched", LW::kProjectionPlanar, LW::kAxisZ, one, {90, 90, 0}, {0.5f, 0, 0.25f}, {}, {0.25f, 0.0f}},
       {"cubic picks Z", LW::kProjectionCubic, LW::kAxisNone, one, {}, {0.5f, 0.25f, 0}, {0, 0, 1}, {1.0f, 0.25f}},
       {"cubic picks X", LW::kProjectionCubic, LW::kAxisNone, one, {}, {0, 0.25f, 0.5f}, {-2, 1, 1}, {1.0f, 0.25f}},
       {"cubic picks Y", LW::kProjectionCubic, LW::kAxisNone, one, {}, {0.5f, 0, 0.25f}, {1, 1, 0}, {1.0f, 0.25f}},

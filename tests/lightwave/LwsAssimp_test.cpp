@@ -1,0 +1,403 @@
+// Converted LightWave scenes against a second reader: every item's world
+// placement and every camera's eye, view direction and up, as our converter
+// builds them and as assimp's importer reads the same files, at each time
+// where assimp holds a key. assimp turns the scene into its own right-handed
+// axes by mirroring z, so its matrices are mirrored back before comparing.
+// Files: the fixture scene, the show's five scene sources and a table of
+// one-key scenes; plus a camera placed by hand with its direction worked out
+// on paper.
+
+#include <gtest/gtest.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/LwoWriter.h"
+#include "content/LwsWriter.h"
+#include "content/SceneSource.h"
+#include "core/Log.h"
+#include "lightwave/LwsConvert.h"
+#include "render/Camera.h"
+#include "scene/Scene.h"
+#include "scene/SceneNode.h"
+#include "scene/SkinNode.h"
+#include "scene/TransformNode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtureScene =
+    std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models/LWS/move_x_oldformat_6.lws";
+
+// Swallows the converter's log while it lives.
+class QuietLog : public krv::Logger {
+ public:
+  QuietLog() { previous_ = krv::setLogger(std::unique_ptr<krv::Logger>(this)); }
+  ~QuietLog() override { krv::setLogger(std::move(previous_)).release(); }
+  void log(const char*, va_list) override {}
+
+ private:
+  std::unique_ptr<krv::Logger> previous_;
+};
+
+// A fresh folder under the test's temporary folder, removed with its files.
+class Folder {
+ public:
+  Folder() {
+    path = fs::path(::testing::TempDir()) / ("lws_assimp_" + std::to_string(getpid()) + "_" + std::to_string(next_++));
+    fs::create_directories(path);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+    return path / name;
+  }
+  fs::path path;
+
+ private:
+  static inline int next_ = 0;
+};
+
+// An item's placement in LightWave's axes: the columns of its world matrix.
+struct Placement {
+  int kind = 0;  // 1 object, 2 light, 3 camera
+  Vector3 x, y, z, position;
+};
+
+float largestDifference(const Placement& a, const Placement& b) {
+  float d = 0.0f;
+  for (const auto& [u, v] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.z, b.z}, {a.position, b.position}})
+    d = std::max({d, std::fabs(u.x - v.x), std::fabs(u.y - v.y), std::fabs(u.z - v.z)});
+  return d;
+}
+
+// --- assimp's side -------------------------------------------------------------------
+
+aiMatrix4x4 nodeMatrixAt(const aiNode* node, const aiAnimation* animation, double tick, bool& exact) {
+  if (!animation) return node->mTransformation;
+  for (unsigned c = 0; c < animation->mNumChannels; ++c) {
+    const aiNodeAnim* ch = animation->mChannels[c];
+    if (ch->mNodeName != node->mName) continue;
+    // Only the values at keys are compared: between keys assimp blends
+    // linearly where LightWave follows its curves.
+    auto at = [&](const auto* keys, unsigned count) {
+      if (count == 1) return keys[0].mValue;
+      for (unsigned k = 0; k < count; ++k)
+        if (std::fabs(keys[k].mTime - tick) < 1e-3) return keys[k].mValue;
+      exact = false;
+      return keys[0].mValue;
+    };
+    const aiVector3D position = at(ch->mPositionKeys, ch->mNumPositionKeys);
+    const aiQuaternion rotation = at(ch->mRotationKeys, ch->mNumRotationKeys);
+    const aiVector3D scale = at(ch->mScalingKeys, ch->mNumScalingKeys);
+    return aiMatrix4x4(scale, rotation, position);
+  }
+  return node->mTransformation;
+}
+
+// The item kind from a node name "<name>_(KXXXXXXX)", or 0 for other nodes
+// (pivots, the layers of objects, the root).
+int itemKind(const aiNode* node) {
+  const std::string name = node->mName.C_Str();
+  if (name.rfind("Pivot:", 0) == 0 || name.size() < 11 || name.back() != ')') return 0;
+  const size_t open = name.rfind("_(");
+  if (open == std::string::npos || name.size() - open != 11) return 0;
+  return name[open + 2] - '0';
+}
+
+void collectAssimp(const aiNode* node, const aiAnimation* animation, double tick, const aiMatrix4x4& parent,
+                   bool parentExact, std::vector<Placement>& out, std::vector<bool>& exact) {
+  bool here = parentExact;
+  const aiMatrix4x4 world = parent * nodeMatrixAt(node, animation, tick, here);
+  if (const int kind = itemKind(node)) {
+    // Mirrored back: LightWave's matrix is M . world . M with M = diag(1, 1, -1).
+    Placement p;
+    p.kind = kind;
+    p.x = {world.a1, world.b1, -world.c1};
+    p.y = {world.a2, world.b2, -world.c2};
+    p.z = {-world.a3, -world.b3, world.c3};
+    p.position = {world.a4, world.b4, -world.c4};
+    out.push_back(p);
+    exact.push_back(here);
+  }
+  for (unsigned i = 0; i < node->mNumChildren; ++i)
+    collectAssimp(node->mChildren[i], animation, tick, world, here, out, exact);
+}
+
+// --- our side ------------------------------------------------------------------------
+
+int contentKind(const SceneNode* transform) {
+  for (const SceneNode* c = transform->firstChild(); c; c = c->nextSibling()) {
+    if (dynamic_cast<const LightNode*>(c)) return 2;
+    if (dynamic_cast<const CameraNode*>(c)) return 3;
+  }
+  return 1;
+}
+
+// Items in file order under each parent: a node's children lie in reverse
+// order of attachment, and the converter attaches in file order.
+void collectOurs(const SceneNode* node, std::vector<Placement>& out) {
+  std::vector<const SceneNode*> children;
+  for (const SceneNode* c = node->firstChild(); c; c = c->nextSibling()) children.insert(children.begin(), c);
+  for (const SceneNode* c : children) {
+    if (!dynamic_cast<const TransformNode*>(c)) continue;
+    const Matrix44& m = c->worldMatrix;
+    Placement p;
+    p.kind = contentKind(c);
+    p.x = {m[0], m[1], m[2]};
+    p.y = {m[4], m[5], m[6]};
+    p.z = {m[8], m[9], m[10]};
+    p.position = {m[12], m[13], m[14]};
+    out.push_back(p);
+    collectOurs(c, out);
+  }
+}
+
+// The world cameras of our scene as placements (x unused).
+std::vector<Placement> ourCameras(const Scene& scene) {
+  std::vector<Placement> out;
+  for (const Camera* c : scene.cameras()) {
+    Placement p;
+    p.kind = 3;
+    p.y = c->trueUp();
+    p.z = c->forward();
+    p.position = c->eye();
+    out.push_back(p);
+  }
+  return out;
+}
+
+constexpr float kJustAfter = 1e-4f;  // seconds
+
+struct Comparison {
+  float largest = 0.0f;  // over every item, camera and time compared
+  int times = 0;
+  int items = 0;
+};
+
+// Converts `lws` with our converter and reads it with assimp; compares at
+// every key time of assimp's animation (or once, without one).
+Comparison compareWithAssimp(const fs::path& lws, float tolerance) {
+  Comparison result;
+  Assimp::Importer importer;
+  const aiScene* theirs = importer.ReadFile(lws.string(), 0);
+  EXPECT_NE(theirs, nullptr) << lws << ": " << importer.GetErrorString();
+  if (!theirs) return result;
+  std::unique_ptr<Scene> ours;
+  {
+    QuietLog quiet;
+    try {
+      ours = LW::loadScene(lws.string(), LW::kLoadNoTextures, std::vector<std::string>{lws.parent_path().string()});
+    } catch (bool) {
+    }
+  }
+  EXPECT_NE(ours, nullptr) << "our converter refused " << lws;
+  if (!ours) return result;
+
+  const aiAnimation* animation = theirs->mNumAnimations ? theirs->mAnimations[0] : nullptr;
+  std::set<double> ticks{0.0};
+  if (animation)
+    for (unsigned c = 0; c < animation->mNumChannels; ++c) {
+      const aiNodeAnim* ch = animation->mChannels[c];
+      for (unsigned k = 0; k < ch->mNumPositionKeys; ++k) ticks.insert(ch->mPositionKeys[k].mTime);
+      for (unsigned k = 0; k < ch->mNumRotationKeys; ++k) ticks.insert(ch->mRotationKeys[k].mTime);
+    }
+  const double ticksPerSecond = animation && animation->mTicksPerSecond > 0 ? animation->mTicksPerSecond : 30.0;
+
+  for (const double tick : ticks) {
+    // Our key times are frames at 30 per second; assimp counts the file's frames.
+    const float time = float(tick / ticksPerSecond);
+    // At a stepped key the value jumps; rounding of the key's time may put
+    // `time` a hair before it, so ours is also taken just after the key and
+    // the closer of the two counts.
+    std::vector<Placement> mine, after, theirItems;
+    ours->animate(time + kJustAfter);
+    collectOurs(ours->root(), after);
+    const std::vector<Placement> camerasAfter = ourCameras(*ours);
+    ours->animate(time);
+    collectOurs(ours->root(), mine);
+    std::vector<bool> exact;
+    collectAssimp(theirs->mRootNode, animation, tick, aiMatrix4x4(), true, theirItems, exact);
+    EXPECT_EQ(mine.size(), theirItems.size()) << lws << " at " << time << " s";
+    if (mine.size() != theirItems.size()) return result;
+    std::vector<Placement> theirCameras;
+    std::vector<bool> cameraExact;
+    for (size_t i = 0; i < mine.size(); ++i) {
+      EXPECT_EQ(mine[i].kind, theirItems[i].kind) << lws << ": item " << i;
+      if (theirItems[i].kind == 3) {
+        theirCameras.push_back(theirItems[i]);
+        cameraExact.push_back(exact[i]);
+      }
+      if (!exact[i]) continue;
+      const float d =
+          std::min(largestDifference(mine[i], theirItems[i]), largestDifference(after[i], theirItems[i]));
+      result.largest = std::max(result.largest, d);
+      EXPECT_LE(d, tolerance) << lws << ": item " << i << " at " << time << " s";
+      ++result.items;
+    }
+    // The cameras as the renderer gets them: eye, view direction (+z of
+    // the item) and up (+y).
+    const std::vector<Placement> cameras = ourCameras(*ours);
+    EXPECT_EQ(cameras.size(), theirCameras.size()) << lws;
+    for (size_t k = 0; k < std::min(cameras.size(), theirCameras.size()); ++k) {
+      if (!cameraExact[k]) continue;
+      Placement want = theirCameras[k];
+      want.x = cameras[k].x;
+      const float scaleZ = std::sqrt(dot(want.z, want.z));
+      const float scaleY = std::sqrt(dot(want.y, want.y));
+      want.z = want.z * (1.0f / scaleZ);
+      want.y = want.y * (1.0f / scaleY);
+      const float d = std::min(largestDifference(cameras[k], want), largestDifference(camerasAfter[k], want));
+      result.largest = std::max(result.largest, d);
+      EXPECT_LE(d, tolerance) << lws << ": camera " << k << " at " << time << " s";
+    }
+    ++result.times;
+  }
+  return result;
+}
+
+// --- the files -----------------------------------------------------------------------
+
+TEST(LwsAgainstAssimp, FixtureScene) {
+  if (!fs::exists(kFixtureScene)) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureScene;
+  const Comparison c = compareWithAssimp(kFixtureScene, 1e-4f);
+  EXPECT_GE(c.times, 3);
+  EXPECT_EQ(c.items, 3 * c.times);
+  std::printf("fixture scene: %d times, largest difference %.3g\n", c.times, c.largest);
+}
+
+// `text` with every "Behaviors" line's Repeat (2) made Constant (1).
+std::string withoutRepeat(std::string text) {
+  const std::string keyword = "Behaviors ";
+  for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1)) {
+    const size_t end = text.find('\n', at);
+    for (size_t i = at + keyword.size(); i < end; ++i)
+      if (text[i] == '2' && (text[i - 1] == ' ') && (i + 1 == end || text[i + 1] == ' ')) text[i] = '1';
+  }
+  return text;
+}
+
+TEST(LwsAgainstAssimp, ShowScenes) {
+  for (const std::string& name : content::sceneNames()) {
+    Folder folder;
+    const content::SceneSource source = content::buildSceneSource(name);
+    for (const auto& [file, object] : source.objects) {
+      const content::Bytes bytes = content::writeLwo(object);
+      folder.write(file, std::string(bytes.begin(), bytes.end()));
+    }
+    // assimp 5.2 crashes on the Repeat end behaviour: both readers get the
+    // scene with Repeat made Constant, which changes nothing within the keys.
+    const fs::path lws = folder.write(name + ".lws", withoutRepeat(content::writeLws(source.scene)));
+    const Comparison c = compareWithAssimp(lws, 2e-3f);
+    EXPECT_GE(c.times, 2) << name;
+    std::printf("%s: %d times, %d item placements, largest difference %.3g\n", name.c_str(), c.times, c.items,
+                c.largest);
+  }
+}
+
+// A scene of one null object and one camera, both turned by (heading, pitch,
+// bank) in radians, the null at (1, 2, 3) and the camera at (-1, 0.5, 2).
+std::string oneKeyScene(float heading, float pitch, float bank) {
+  content::LwsScene scene;
+  content::LwsObject null;
+  null.nullName = "Turned";
+  null.motion = content::LwsMotion::still({1, 2, 3}, {heading, pitch, bank});
+  scene.objects.push_back(null);
+  content::LwsCamera camera;
+  camera.motion = content::LwsMotion::still({-1, 0.5f, 2}, {heading, pitch, bank}, false);
+  scene.cameras.push_back(camera);
+  return content::writeLws(scene);
+}
+
+TEST(LwsAgainstAssimp, OneKeyRotations) {
+  const float q = 1.5707963f;
+  const struct {
+    const char* name;
+    float heading, pitch, bank;
+  } cases[] = {
+      {"heading 90", q, 0, 0},
+      {"pitch 90", 0, q, 0},
+      {"bank 90", 0, 0, q},
+      {"all three", 0.6f, -0.4f, 1.1f},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    const Comparison result = compareWithAssimp(folder.write("one.lws", oneKeyScene(c.heading, c.pitch, c.bank)), 1e-5f);
+    EXPECT_EQ(result.items, 2) << c.name;
+    std::printf("%s: largest difference %.3g\n", c.name, result.largest);
+  }
+}
+
+// What the rotations mean, worked out by hand: heading turns +z towards +x,
+// pitch turns +z towards -y, bank turns +x towards +y.
+TEST(LwsRotations, CamerasLookWhereLightWaveShows) {
+  const struct {
+    const char* name;
+    Vector3 hpb;
+    Vector3 forward, up;
+  } cases[] = {
+      {"heading 90 looks along +x", {1.5707963f, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+      {"pitch 90 looks down", {0, 1.5707963f, 0}, {0, -1, 0}, {0, 0, 1}},
+      {"bank 90 turns up towards -x", {0, 0, 1.5707963f}, {0, 0, 1}, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    content::LwsScene lws;
+    content::LwsCamera camera;
+    camera.motion = content::LwsMotion::still({0, 0, 0}, c.hpb, false);
+    lws.cameras.push_back(camera);
+    Folder folder;
+    const fs::path path = folder.write("camera.lws", content::writeLws(lws));
+    QuietLog quiet;
+    std::unique_ptr<Scene> scene = LW::loadScene(path.string(), LW::kLoadNoTextures, folder.path.string());
+    scene->animate(0.0f);
+    ASSERT_EQ(scene->cameras().size(), 1u);
+    const Camera& cam = *scene->cameras()[0];
+    for (const auto& [got, want] : {std::pair{cam.forward(), c.forward}, {cam.trueUp(), c.up}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-5f) << c.name;
+      EXPECT_NEAR(got.y, want.y, 1e-5f) << c.name;
+      EXPECT_NEAR(got.z, want.z, 1e-5f) << c.name;
+    }
+  }
+}
+
+// A camera above and to one side of its subject, turned by heading and pitch
+// alone, as a LightWave user places one: its subject lands in the middle of
+// the picture.
+TEST(LwsRotations, CameraAboveAndBesideFramesItsSubject) {
+  content::LwsScene lws;
+  content::LwsCamera camera;
+  camera.motion = content::LwsMotion::still({-9.57f, 8.39f, -9.28f}, {0.878f, 0.443f, 0.0f}, false);
+  lws.cameras.push_back(camera);
+  Folder folder;
+  const fs::path path = folder.write("camera.lws", content::writeLws(lws));
+  QuietLog quiet;
+  std::unique_ptr<Scene> scene = LW::loadScene(path.string(), LW::kLoadNoTextures, folder.path.string());
+  scene->animate(0.0f);
+  const Camera& cam = *scene->cameras().at(0);
+  // (cos p sin h, -sin p, cos p cos h)
+  EXPECT_NEAR(cam.forward().x, 0.6951f, 1e-3f);
+  EXPECT_NEAR(cam.forward().y, -0.4286f, 1e-3f);
+  EXPECT_NEAR(cam.forward().z, 0.5771f, 1e-3f);
+  // The origin, where the subject stands, is within ten degrees of the
+  // view's centre.
+  const Vector3 toSubject = (Vector3{0, 0, 0} - cam.eye()) * (1.0f / std::sqrt(dot(cam.eye(), cam.eye())));
+  EXPECT_GT(dot(toSubject, cam.forward()), std::cos(10.0f * 0.017453292f));
+}
+
+}  // namespace
