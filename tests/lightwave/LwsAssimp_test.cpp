@@ -1,4 +1,6 @@
-// Converted LightWave scenes against a second reader: every item's world
+// LightWave files read by us and by a second reader, assimp's importer.
+//
+// Scenes: every item's world
 // placement and every camera's eye, view direction and up, as our converter
 // builds them and as assimp's importer reads the same files, at each time
 // where assimp holds a key. assimp turns the scene into its own right-handed
@@ -6,6 +8,10 @@
 // Files: the fixture scene, the show's five scene sources and a table of
 // one-key scenes; plus a camera placed by hand with its direction worked out
 // on paper.
+//
+// Objects of several layers: each layer's points where the file puts them
+// (assimp's mesh of that layer, carried by its node's world matrix), the
+// layer list as the file gives it.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +35,9 @@
 #include "content/SceneSource.h"
 #include "core/Log.h"
 #include "lightwave/LwsConvert.h"
+#include "lightwave/ObjectData.h"
+#include "lightwave/ObjectReader.h"
+#include "render/RobustMesh.h"
 #include "render/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
@@ -398,6 +407,161 @@ TEST(LwsRotations, CameraAboveAndBesideFramesItsSubject) {
   // view's centre.
   const Vector3 toSubject = (Vector3{0, 0, 0} - cam.eye()) * (1.0f / std::sqrt(dot(cam.eye(), cam.eye())));
   EXPECT_GT(dot(toSubject, cam.forward()), std::cos(10.0f * 0.017453292f));
+}
+
+// --- objects of several layers ------------------------------------------------------
+
+struct Box {
+  Vector3 low{1e30f, 1e30f, 1e30f};
+  Vector3 high{-1e30f, -1e30f, -1e30f};
+  void add(const Vector3& p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  bool empty() const { return low.x > high.x; }
+};
+
+float boxDifference(const Box& a, const Box& b) {
+  return std::max({std::fabs(a.low.x - b.low.x), std::fabs(a.low.y - b.low.y), std::fabs(a.low.z - b.low.z),
+                   std::fabs(a.high.x - b.high.x), std::fabs(a.high.y - b.high.y), std::fabs(a.high.z - b.high.z)});
+}
+
+// assimp's meshes by the name of the node that holds them, in world space
+// and LightWave's axes (z mirrored back).
+void assimpBoxes(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent,
+                 std::vector<std::pair<std::string, Box>>& out) {
+  const aiMatrix4x4 world = parent * node->mTransformation;
+  if (node->mNumMeshes > 0) {
+    Box box;
+    for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+      const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
+      for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+        const aiVector3D p = world * mesh->mVertices[v];
+        box.add({p.x, p.y, -p.z});
+      }
+    }
+    out.emplace_back(node->mName.C_Str(), box);
+  }
+  for (unsigned i = 0; i < node->mNumChildren; ++i) assimpBoxes(scene, node->mChildren[i], world, out);
+}
+
+// Reads `path` with our reader and with assimp; each visible layer's points
+// must span the box of assimp's mesh of that layer. Returns our object.
+LW::ObjectData compareLayers(const std::string& path, float& largest) {
+  LW::ImportContext context;
+  LW::ObjectData object;
+  {
+    QuietLog quiet;
+    EXPECT_EQ(LW::readObject(path, context, object), LW::FormType::kLWO2) << path;
+  }
+  Assimp::Importer importer;
+  const aiScene* theirs = importer.ReadFile(path, 0);
+  EXPECT_NE(theirs, nullptr) << path << ": " << importer.GetErrorString();
+  if (!theirs) return object;
+  std::vector<std::pair<std::string, Box>> boxes;
+  assimpBoxes(theirs, theirs->mRootNode, aiMatrix4x4(), boxes);
+  size_t first = 0;
+  for (const LW::Layer& layer : object.layers) {
+    Box ours;
+    for (size_t i = first; i < first + layer.points; ++i) ours.add(object.points[i]);
+    first += layer.points;
+    if (layer.hidden) continue;
+    // assimp names an unnamed layer after its number. It also reads hidden
+    // layers, which we skip.
+    const std::string name = layer.name.empty() ? "Layer_" + std::to_string(layer.number) : layer.name;
+    const auto it = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.first == name; });
+    std::string names;
+    for (const auto& b : boxes) names += " '" + b.first + "'";
+    EXPECT_NE(it, boxes.end()) << path << ": assimp has no mesh for layer '" << layer.name << "'; it has" << names;
+    if (it == boxes.end()) continue;
+    const float d = boxDifference(ours, it->second);
+    largest = std::max(largest, d);
+    EXPECT_LE(d, 1e-5f) << path << ": layer '" << layer.name << "'";
+  }
+  EXPECT_EQ(first, object.points.size());
+  return object;
+}
+
+TEST(LwoAgainstAssimp, LayersOfTheFixtures) {
+  const std::string folder = std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models/LWO/LWO2/";
+  if (!fs::exists(folder + "hierarchy.lwo")) GTEST_SKIP() << "the LightWave fixtures are not at " << folder;
+  // Counted from the files' LAYR, PNTS and POLS chunks: the root layer
+  // comes second, and its pivot differs between the two files.
+  const struct {
+    int number;
+    const char* name;
+    int parent;
+    uint32_t points, polygons;
+  } want[] = {{3, "ChildOfRoot0", 4, 8, 6}, {4, "RootOfHierarchy", -1, 266, 288},
+              {2, "GrandChildOfRoot0", 3, 8, 6}, {1, "ChildOfRoot1", 4, 8, 6}};
+  for (const char* name : {"hierarchy.lwo", "hierarchy_smoothed.lwo"}) {
+    float largest = 0.0f;
+    const LW::ObjectData object = compareLayers(folder + name, largest);
+    ASSERT_EQ(object.layers.size(), 4u) << name;
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(object.layers[i].number, want[i].number) << name << " " << i;
+      EXPECT_EQ(object.layers[i].name, want[i].name) << name << " " << i;
+      EXPECT_EQ(object.layers[i].parent, want[i].parent) << name << " " << i;
+      EXPECT_EQ(object.layers[i].points, want[i].points) << name << " " << i;
+      EXPECT_EQ(object.layers[i].polygons, want[i].polygons) << name << " " << i;
+      EXPECT_FALSE(object.layers[i].hidden);
+    }
+    EXPECT_EQ(object.points.size(), 290u);
+    // 48 triangles and 258 quadrangles.
+    EXPECT_EQ(object.triangles.size(), 48u + 2u * 258u) << name;
+    std::printf("%s: largest difference of a layer's box %.3g\n", name, largest);
+  }
+}
+
+// A box between two corners as six quadrangles, facing out.
+void addBox(std::vector<Vector3>& points, std::vector<content::LwoPolygon>& polygons, const Vector3& lo,
+            const Vector3& hi) {
+  const uint32_t b = uint32_t(points.size());
+  for (int i = 0; i < 8; ++i) points.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+  const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& f : faces) polygons.push_back({{b + f[0], b + f[1], b + f[2], b + f[3]}, 0});
+}
+
+TEST(LwoAgainstAssimp, LayersFromOurWriter) {
+  // Layer 0 a body, 1 an arm turning about the shoulder (child of 0),
+  // 2 a hand turning about the wrist (child of 1), 3 a hidden box.
+  content::LwoObject object;
+  object.surfaces.push_back(content::LwoSurface{});
+  object.surfaces[0].name = "Grey";
+  addBox(object.points, object.polygons, {-1, -1, -1}, {1, 1, 1});
+  content::LwoLayer arm, hand, spare;
+  arm.name = "Arm";
+  arm.pivot = {1, 0.5f, 0};
+  arm.parent = 0;
+  addBox(arm.points, arm.polygons, {1, 0, -0.25f}, {3, 1, 0.25f});
+  hand.name = "Hand";
+  hand.pivot = {3, 0.5f, 0};
+  hand.parent = 1;
+  addBox(hand.points, hand.polygons, {3, 0.25f, -0.5f}, {3.5f, 0.75f, 0.5f});
+  spare.name = "Spare";
+  spare.hidden = true;
+  addBox(spare.points, spare.polygons, {10, 10, 10}, {11, 11, 11});
+  object.moreLayers = {arm, hand, spare};
+  Folder folder;
+  const content::Bytes bytes = content::writeLwo(object);
+  const fs::path path = folder.write("arm.lwo", std::string(bytes.begin(), bytes.end()));
+
+  float largest = 0.0f;
+  const LW::ObjectData read = compareLayers(path.string(), largest);
+  ASSERT_EQ(read.layers.size(), 4u);
+  EXPECT_EQ(read.layers[1].parent, 0);
+  EXPECT_EQ(read.layers[2].parent, 1);
+  EXPECT_EQ(read.layers[2].pivot, (Vector3{3, 0.5f, 0}));
+  EXPECT_TRUE(read.layers[3].hidden);
+  EXPECT_EQ(read.points.size(), 24u) << "three visible boxes";
+  EXPECT_EQ(read.triangles.size(), 36u);
+  // The whole mesh spans the visible boxes: no pivot moved a layer, the
+  // hidden one is absent.
+  QuietLog quiet;
+  const std::unique_ptr<krv::RobustMesh> mesh = LW::loadRobustMesh(path.string());
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->triangleCount(), 36u);
+  std::printf("layers from our writer: largest difference of a layer's box %.3g\n", largest);
 }
 
 }  // namespace
