@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,19 +52,28 @@ bool fixturesPresent() {
   return f != nullptr;
 }
 
-// Pixels of a picture that are not black.
-size_t litPixels(const std::string& path, unsigned& width, unsigned& height) {
+// Pixels of a picture that are not black, and their centre (x from the
+// left, y from the bottom).
+size_t litPixels(const std::string& path, unsigned& width, unsigned& height, double* centreX = nullptr,
+                 double* centreY = nullptr) {
   FIBITMAP* dib = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0);
   if (!dib) return 0;
   FIBITMAP* rgb = FreeImage_ConvertTo24Bits(dib);
   width = FreeImage_GetWidth(rgb);
   height = FreeImage_GetHeight(rgb);
   size_t lit = 0;
+  double sumX = 0, sumY = 0;
   for (unsigned y = 0; y < height; ++y) {
     const BYTE* line = FreeImage_GetScanLine(rgb, int(y));
     for (unsigned x = 0; x < width; ++x)
-      if (line[3 * x] || line[3 * x + 1] || line[3 * x + 2]) ++lit;
+      if (line[3 * x] || line[3 * x + 1] || line[3 * x + 2]) {
+        ++lit;
+        sumX += x;
+        sumY += y;
+      }
   }
+  if (centreX) *centreX = lit ? sumX / double(lit) : -1.0;
+  if (centreY) *centreY = lit ? sumY / double(lit) : -1.0;
   FreeImage_Unload(rgb);
   FreeImage_Unload(dib);
   return lit;
@@ -133,29 +143,53 @@ TEST_F(KrvtoolTest, ConvertInfoAndRenderTheFixtureScene) {
   EXPECT_GT(litPixels(dir + "/object.png", w, h), 10000u);
 }
 
+// A motion block of one key per channel.
+std::string motion(const char* keyword, const std::vector<float>& values) {
+  std::string text = std::string(keyword) + "\nNumChannels " + std::to_string(values.size()) + "\n";
+  for (size_t c = 0; c < values.size(); ++c)
+    text += "Channel " + std::to_string(c) + "\n{ Envelope\n  1\n  Key " + std::to_string(values[c]) +
+            " 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
+  return text;
+}
+
+const char* kSceneHeader = "LWSC\n3\nFirstFrame 0\nLastFrame 30\nFramesPerSecond 30\n";
+
 // A scene of the fixture cube and two cameras: the first looks at it, the
 // second away from it (heading 180 degrees).
 std::string twoCameraScene() {
-  std::string text = "LWSC\n3\nFirstFrame 0\nLastFrame 30\nFramesPerSecond 30\nLoadObjectLayer 1 simple_cube.lwo\n";
-  const float headings[] = {0.0f, 3.1415927f};
-  for (const float heading : headings) {
-    text += "AddCamera\nCameraMotion\nNumChannels 6\n";
-    const float values[] = {0, 0, -5, heading, 0, 0};
-    for (int c = 0; c < 6; ++c)
-      text += "Channel " + std::to_string(c) + "\n{ Envelope\n  1\n  Key " + std::to_string(values[c]) +
-              " 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
-  }
-  return text;
+  return std::string(kSceneHeader) + "LoadObjectLayer 1 simple_cube.lwo\n" +
+         motion("AddCamera\nCameraMotion", {0, 0, -5, 0, 0, 0}) +
+         motion("AddCamera\nCameraMotion", {0, 0, -5, 3.1415927f, 0, 0});
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(KrvtoolTest, ACameraAboveAndBesideItsSubjectFramesIt) {
+  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  // Above and to one side of the cube, turned by heading 0.878 and pitch
+  // 0.443 radians: it looks along (0.695, -0.429, 0.577), so the cube sits
+  // 15.75 m along that line.
+  writeText(dir + "/two.lws", std::string(kSceneHeader) + "LoadObjectLayer 1 simple_cube.lwo\n" +
+                                  motion("ObjectMotion", {1.38f, 1.635f, -0.19f, 0, 0, 0, 1, 1, 1}) +
+                                  motion("AddCamera\nCameraMotion", {-9.57f, 8.39f, -9.28f, 0.878f, 0.443f, 0}));
+  const ToolRun r = run("render " + dir + "/two.lws --search " + kModels + "/LWS --time 0 -o " + dir + "/lws0.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  unsigned w = 0, h = 0;
+  double x = 0, y = 0;
+  EXPECT_GT(litPixels(dir + "/lws0.png", w, h, &x, &y), 200u) << "the cube is in view";
+  EXPECT_NEAR(x, 400.0, 20.0) << "in the middle of the frame";
+  EXPECT_NEAR(y, 300.0, 20.0);
 }
 
 TEST_F(KrvtoolTest, CamerasAreNumberedInSceneOrderForBothFileKinds) {
   if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
   const std::string lws = dir + "/two.lws";
-  FILE* f = std::fopen(lws.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  const std::string text = twoCameraScene();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  writeText(lws, twoCameraScene());
   const std::string search = " --search " + kModels + "/LWS";
   ASSERT_EQ(run("convert " + lws + " " + dir + "/two.krv" + search).status, 0);
   for (const char* file : {"two.lws", "two.krv"}) {
@@ -195,10 +229,7 @@ TEST_F(KrvtoolTest, ConvertKeepsAlphaUnlessTold) {
   // The fixture's textured box names "boxuv.png": ours, with alpha, is found first.
   ASSERT_TRUE(writeAlphaPicture(dir + "/boxuv.png"));
   const std::string lws = dir + "/boxuv.lws";
-  FILE* f = std::fopen(lws.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("LWSC\n3\nFirstFrame 0\nLastFrame 30\nFramesPerSecond 30\nLoadObjectLayer 1 boxuv.lwo\n", f);
-  std::fclose(f);
+  writeText(lws, std::string(kSceneHeader) + "LoadObjectLayer 1 boxuv.lwo\n");
   const std::string search = " --search " + dir + " --search " + kModels + "/LWO/LWO2";
   // The texture with its alpha channel takes more memory as uploaded than
   // the 24-bit one.
