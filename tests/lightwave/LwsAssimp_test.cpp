@@ -51,15 +51,11 @@ namespace fs = std::filesystem;
 const std::string kFixtureScene =
     std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models/LWS/move_x_oldformat_6.lws";
 
-// Swallows the converter's log while it lives.
-class QuietLog : public krv::Logger {
- public:
-  QuietLog() { previous_ = krv::setLogger(std::unique_ptr<krv::Logger>(this)); }
-  ~QuietLog() override { krv::setLogger(std::move(previous_)).release(); }
-  void log(const char*, va_list) override {}
-
- private:
-  std::unique_ptr<krv::Logger> previous_;
+// Discards the log (the base sink) while it lives.
+struct QuietLog {
+  QuietLog() : previous(krv::setLogger(std::make_unique<krv::Logger>())) {}
+  ~QuietLog() { krv::setLogger(std::move(previous)); }
+  std::unique_ptr<krv::Logger> previous;
 };
 
 // A fresh folder under the test's temporary folder, removed with its files.
@@ -353,6 +349,21 @@ TEST(LwsAgainstAssimp, OneKeyRotations) {
   }
 }
 
+// A scene of one camera at `position` turned by `hpb` (radians), converted
+// and animated to time 0.
+std::unique_ptr<Scene> oneCamera(const Vector3& position, const Vector3& hpb) {
+  content::LwsScene lws;
+  content::LwsCamera camera;
+  camera.motion = content::LwsMotion::still(position, hpb, false);
+  lws.cameras.push_back(camera);
+  Folder folder;
+  const fs::path path = folder.write("camera.lws", content::writeLws(lws));
+  QuietLog quiet;
+  std::unique_ptr<Scene> scene = LW::loadScene(path.string(), LW::kLoadNoTextures, folder.path.string());
+  scene->animate(0.0f);
+  return scene;
+}
+
 // What the rotations mean, worked out by hand: heading turns +z towards +x,
 // pitch turns +z towards -y, bank turns +x towards +y.
 TEST(LwsRotations, CamerasLookWhereLightWaveShows) {
@@ -366,15 +377,7 @@ TEST(LwsRotations, CamerasLookWhereLightWaveShows) {
       {"bank 90 turns up towards -x", {0, 0, 1.5707963f}, {0, 0, 1}, {-1, 0, 0}},
   };
   for (const auto& c : cases) {
-    content::LwsScene lws;
-    content::LwsCamera camera;
-    camera.motion = content::LwsMotion::still({0, 0, 0}, c.hpb, false);
-    lws.cameras.push_back(camera);
-    Folder folder;
-    const fs::path path = folder.write("camera.lws", content::writeLws(lws));
-    QuietLog quiet;
-    std::unique_ptr<Scene> scene = LW::loadScene(path.string(), LW::kLoadNoTextures, folder.path.string());
-    scene->animate(0.0f);
+    const std::unique_ptr<Scene> scene = oneCamera({0, 0, 0}, c.hpb);
     ASSERT_EQ(scene->cameras().size(), 1u);
     const Camera& cam = *scene->cameras()[0];
     for (const auto& [got, want] : {std::pair{cam.forward(), c.forward}, {cam.trueUp(), c.up}}) {
@@ -389,15 +392,7 @@ TEST(LwsRotations, CamerasLookWhereLightWaveShows) {
 // alone, as a LightWave user places one: its subject lands in the middle of
 // the picture.
 TEST(LwsRotations, CameraAboveAndBesideFramesItsSubject) {
-  content::LwsScene lws;
-  content::LwsCamera camera;
-  camera.motion = content::LwsMotion::still({-9.57f, 8.39f, -9.28f}, {0.878f, 0.443f, 0.0f}, false);
-  lws.cameras.push_back(camera);
-  Folder folder;
-  const fs::path path = folder.write("camera.lws", content::writeLws(lws));
-  QuietLog quiet;
-  std::unique_ptr<Scene> scene = LW::loadScene(path.string(), LW::kLoadNoTextures, folder.path.string());
-  scene->animate(0.0f);
+  const std::unique_ptr<Scene> scene = oneCamera({-9.57f, 8.39f, -9.28f}, {0.878f, 0.443f, 0.0f});
   const Camera& cam = *scene->cameras().at(0);
   // (cos p sin h, -sin p, cos p cos h)
   EXPECT_NEAR(cam.forward().x, 0.6951f, 1e-3f);
