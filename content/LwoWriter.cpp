@@ -163,17 +163,59 @@ void writeSurface(IffWriter& w, const LwoSurface& s, const std::map<std::string,
   w.endChunk(surf);
 }
 
-}  // namespace
-
-Bytes writeLwo(const LwoObject& object) {
-  const size_t pointCount = object.points.size();
-  for (const LwoPolygon& p : object.polygons) {
+void checkPolygons(const std::vector<LwoPolygon>& polygons, size_t pointCount, size_t surfaceCount) {
+  for (const LwoPolygon& p : polygons) {
     if (p.points.size() < 3 || p.points.size() > kMaxPolygonPoints)
       throw std::invalid_argument("polygons have 3 to 1023 points");
     for (uint32_t i : p.points)
       if (i >= pointCount) throw std::invalid_argument("polygon point index out of range");
-    if (p.surface >= object.surfaces.size()) throw std::invalid_argument("polygon surface out of range");
+    if (p.surface >= surfaceCount) throw std::invalid_argument("polygon surface out of range");
   }
+}
+
+// A layer's header and its points.
+void writeLayerStart(IffWriter& w, uint16_t number, const LwoLayer& layer) {
+  size_t c = w.beginChunk("LAYR");
+  w.raw().u16(number);
+  w.raw().u16(layer.hidden ? 1 : 0);
+  w.vec(layer.pivot);
+  w.s0(layer.name);
+  if (layer.parent >= 0) w.raw().u16(static_cast<uint16_t>(layer.parent));
+  w.endChunk(c);
+  c = w.beginChunk("PNTS");
+  for (const Vector3& p : layer.points) w.vec(p);
+  w.endChunk(c);
+}
+
+// A layer's polygons and their surfaces.
+void writePolygons(IffWriter& w, const std::vector<LwoPolygon>& polygons) {
+  size_t c = w.beginChunk("POLS");
+  w.raw().id4("FACE");
+  for (const LwoPolygon& p : polygons) {
+    w.raw().u16(static_cast<uint16_t>(p.points.size()));
+    for (uint32_t i : p.points) w.vx(i);
+  }
+  w.endChunk(c);
+  // Surfaces are matched to their tags here; the surface chunks come after.
+  c = w.beginChunk("PTAG");
+  w.raw().id4("SURF");
+  for (size_t i = 0; i < polygons.size(); ++i) {
+    w.vx(static_cast<uint32_t>(i));
+    w.raw().u16(polygons[i].surface);
+  }
+  w.endChunk(c);
+}
+
+}  // namespace
+
+Bytes writeLwo(const LwoObject& object) {
+  const size_t pointCount = object.points.size();
+  checkPolygons(object.polygons, pointCount, object.surfaces.size());
+  for (const LwoLayer& layer : object.moreLayers) {
+    checkPolygons(layer.polygons, layer.points.size(), object.surfaces.size());
+    if (layer.parent > static_cast<int>(object.moreLayers.size())) throw std::invalid_argument("parent layer out of range");
+  }
+  if (object.moreLayers.size() >= 0xFFFF) throw std::invalid_argument("too many layers");
   for (const LwoUvMap& m : object.uvMaps)
     if (m.uv.size() != pointCount) throw std::invalid_argument("UV map size differs from the point count");
   for (const LwoColourMap& m : object.colourMaps)
@@ -188,16 +230,9 @@ Bytes writeLwo(const LwoObject& object) {
   for (const LwoSurface& s : object.surfaces) w.s0(s.name);
   w.endChunk(c);
 
-  c = w.beginChunk("LAYR");
-  w.raw().u16(0);  // layer number
-  w.raw().u16(0);  // flags
-  w.vec({0, 0, 0});  // pivot
-  w.s0("");
-  w.endChunk(c);
-
-  c = w.beginChunk("PNTS");
-  for (const Vector3& p : object.points) w.vec(p);
-  w.endChunk(c);
+  LwoLayer first;
+  first.points = object.points;
+  writeLayerStart(w, 0, first);
 
   // Vertex maps come after the points they are sized by.
   for (const LwoUvMap& m : object.uvMaps) {
@@ -227,22 +262,11 @@ Bytes writeLwo(const LwoObject& object) {
     w.endChunk(c);
   }
 
-  c = w.beginChunk("POLS");
-  w.raw().id4("FACE");
-  for (const LwoPolygon& p : object.polygons) {
-    w.raw().u16(static_cast<uint16_t>(p.points.size()));
-    for (uint32_t i : p.points) w.vx(i);
+  writePolygons(w, object.polygons);
+  for (size_t i = 0; i < object.moreLayers.size(); ++i) {
+    writeLayerStart(w, static_cast<uint16_t>(i + 1), object.moreLayers[i]);
+    writePolygons(w, object.moreLayers[i].polygons);
   }
-  w.endChunk(c);
-
-  // Surfaces are matched to their tags here; the surface chunks come after.
-  c = w.beginChunk("PTAG");
-  w.raw().id4("SURF");
-  for (size_t i = 0; i < object.polygons.size(); ++i) {
-    w.vx(static_cast<uint32_t>(i));
-    w.raw().u16(object.polygons[i].surface);
-  }
-  w.endChunk(c);
 
   std::map<std::string, uint32_t> clips;
   for (const LwoSurface& s : object.surfaces)

@@ -1,5 +1,5 @@
 #pragma once
-// Writes LightWave 6 object files (IFF FORM of type LWO2) of one layer, with
+// Writes LightWave 6 object files (IFF FORM of type LWO2) of one or more layers, with
 // only what the engine's object reader takes in: surface tags, points,
 // polygons of type FACE, surface assignments, per-point UV and colour maps,
 // still-image clips and surfaces with colour, diffuse, specular, sidedness,
@@ -56,12 +56,24 @@ struct LwoColourMap {
   std::vector<Vector4> rgba;  // one per point, components 0..1
 };
 
+// A further layer of an object: its own points (numbered from 0) and
+// polygons, no vertex maps.
+struct LwoLayer {
+  std::string name;
+  Vector3 pivot{0, 0, 0};  // the centre the layer turns about
+  int parent = -1;         // the parent layer's number (the object's own layer is 0); -1 = none
+  bool hidden = false;
+  std::vector<Vector3> points;
+  std::vector<LwoPolygon> polygons;
+};
+
 struct LwoObject {
   std::vector<Vector3> points;
   std::vector<LwoPolygon> polygons;
   std::vector<LwoSurface> surfaces;
   std::vector<LwoUvMap> uvMaps;
   std::vector<LwoColourMap> colourMaps;
+  std::vector<LwoLayer> moreLayers;  // layers 1, 2, ... after the object's own layer 0
 };
 
 // The file's bytes. Throws std::invalid_argument on an inconsistent object

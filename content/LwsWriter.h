@@ -50,7 +50,9 @@ struct LwsChannel {
 };
 
 // The motion of an item: position x, y, z, heading, pitch, bank, then for
-// objects and lights scale x, y, z (cameras have no scale channels).
+// objects and lights scale x, y, z (cameras have no scale channels). Angles
+// are LightWave's: heading turns +z towards +x, pitch turns +z towards -y,
+// bank turns +x towards +y; bank acts first, then pitch, then heading.
 struct LwsMotion {
   std::vector<LwsChannel> channels;
 

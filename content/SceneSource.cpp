@@ -242,9 +242,9 @@ void setCameras(LwsScene& scene, std::vector<LwsCamera> byIndex) {
 
 Vector3 aimAt(const Vector3& from, const Vector3& to) {
   const Vector3 d = to - from;
-  // The converter turns an item by -heading about y, so a positive heading
-  // swings the view from +z towards -x.
-  const float heading = std::atan2(-d.x, d.z);
+  // A positive heading swings the view from +z towards +x, a positive pitch
+  // from +z towards -y.
+  const float heading = std::atan2(d.x, d.z);
   const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
   return {heading, pitch, 0.0f};
 }

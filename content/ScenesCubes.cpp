@@ -128,7 +128,7 @@ SceneSource buildCubes() {
   LwsObject group;
   group.nullName = "Formation";
   group.motion = LwsMotion::still({0, 0, 0});
-  group.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, 1.6f * kPi, kLwsLinear)};
+  group.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, -1.6f * kPi, kLwsLinear)};
   group.motion.channels[4].keys = {lwsKey(0.0f, -0.25f, kLwsTcb), lwsKey(kDuration * 0.5f, 0.3f, kLwsTcb), lwsKey(kDuration, -0.1f, kLwsTcb)};
   s.objects.push_back(group);
 
@@ -163,7 +163,7 @@ SceneSource buildCubes() {
     // A steady tumble, each cube its own way.
     const float spinH = rng.range(0.6f, 1.6f) * (rng.uniform() < 0.5f ? -1.0f : 1.0f);
     const float spinP = rng.range(0.4f, 1.2f);
-    cubeItem.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(1.0f, spinH, kLwsLinear)};
+    cubeItem.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(1.0f, -spinH, kLwsLinear)};
     cubeItem.motion.channels[4].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(1.0f, spinP, kLwsLinear)};
     for (int c = 3; c <= 4; ++c) cubeItem.motion.channels[static_cast<size_t>(c)].post = LwsBehaviour::Linear;
     // A swell on every beat once the music has its drums, repeated.

@@ -130,7 +130,7 @@ SceneSource buildFinale() {
   LwsObject rose;
   rose.file = "rose.lwo";
   rose.motion = LwsMotion::still({0, 0, 0});
-  rose.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, -1.0f * kPi, kLwsLinear)};
+  rose.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, 1.0f * kPi, kLwsLinear)};
   // Up and down once a bar.
   rose.motion.channels[1].keys = {lwsKey(0.0f, 0.0f), lwsKey(kBar * 0.5f, 0.6f), lwsKey(kBar, 0.0f)};
   rose.motion.channels[1].post = LwsBehaviour::Repeat;
@@ -149,7 +149,7 @@ SceneSource buildFinale() {
     o.motion.clearKeys();
     for (float t = 0.0f; t <= kDuration + 0.01f; t += kStep) {
       o.motion.position(t, orbit(i, t));
-      o.motion.rotation(t, {0.8f * t, 0.3f * t, 0.0f});
+      o.motion.rotation(t, {-0.8f * t, 0.3f * t, 0.0f});
     }
     const float offset = kBeat * 0.5f * static_cast<float>(i % 2);
     for (int c = 6; c <= 8; ++c) {
@@ -192,7 +192,7 @@ SceneSource buildFinale() {
   top.motion.position(0.0f, {0.0f, 24.0f, 0.0f});
   top.motion.position(kDuration, {0.0f, 18.0f, 0.0f});
   top.motion.rotation(0.0f, {0.0f, 0.5f * kPi, 0.0f});
-  top.motion.rotation(kDuration, {1.5f * kPi, 0.5f * kPi, 0.0f});
+  top.motion.rotation(kDuration, {-1.5f * kPi, 0.5f * kPi, 0.0f});
   top.motion.channels[3].keys[0].shape = kLwsLinear;
   top.motion.channels[3].keys[1].shape = kLwsLinear;
   // 2: riding behind the gem, looking past it at the rose.

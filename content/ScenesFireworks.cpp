@@ -194,7 +194,7 @@ SceneSource buildFireworks() {
       scale.push_back(lwsKey(end, 1.15f * burst.size));
       scale.push_back(lwsKey(end + kInstant, 0.01f, kLwsStepped));
     }
-    m.channels[3].keys.push_back(lwsKey(t, static_cast<float>(b) * 0.7f, kLwsStepped));
+    m.channels[3].keys.push_back(lwsKey(t, static_cast<float>(b) * -0.7f, kLwsStepped));
 
     LwsMotion& r = rocketItems[b % kBurstItems].motion;
     const Vector3 launch{burst.at.x * 0.9f, 8.0f, burst.at.z};

@@ -103,7 +103,7 @@ SceneSource buildMetaballs() {
       const float a = phase + speed * t;
       const Vector3 p{spread * std::cos(a), spread * 0.6f * std::sin(2.0f * a + phase), spread * std::sin(a) * 0.8f};
       blob.motion.position(t, p);
-      blob.motion.rotation(t, {0.3f * t, 0.2f * t, 0.0f});
+      blob.motion.rotation(t, {-0.3f * t, 0.2f * t, 0.0f});
     }
     // A swell on every beat, each drop on its own part of the beat.
     const float offset = kBeat * static_cast<float>(b) / kBlobs;
@@ -122,8 +122,8 @@ SceneSource buildMetaballs() {
     LwsObject ring;
     ring.file = "anneau.lwo";
     ring.motion = LwsMotion::still({0, 0, 0}, {0.0f, r == 0 ? 1.2f : -0.5f, 0.0f});
-    ring.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, (r == 0 ? 1.0f : -1.4f) * kPi, kLwsLinear)};
-    ring.motion.channels[5].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, (r == 0 ? 0.6f : 1.0f) * kPi, kLwsLinear)};
+    ring.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, (r == 0 ? -1.0f : 1.4f) * kPi, kLwsLinear)};
+    ring.motion.channels[5].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, (r == 0 ? -0.6f : -1.0f) * kPi, kLwsLinear)};
     const float size = r == 0 ? 1.0f : 0.72f;
     ring.motion.channels[6].keys = {lwsKey(0.0f, size)};
     ring.motion.channels[7].keys = {lwsKey(0.0f, size)};
@@ -134,7 +134,7 @@ SceneSource buildMetaballs() {
   LwsObject sparks;
   sparks.file = "etincelles.lwo";
   sparks.motion = LwsMotion::still({0, 0, 0});
-  sparks.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, 0.5f * kPi, kLwsLinear)};
+  sparks.motion.channels[3].keys = {lwsKey(0.0f, 0.0f, kLwsLinear), lwsKey(kDuration, -0.5f * kPi, kLwsLinear)};
   s.objects.push_back(std::move(sparks));
 
   LwsLight light;
@@ -151,7 +151,7 @@ SceneSource buildMetaballs() {
   camera.farClip = 60.0f;
   const Vector3 eye{0.0f, 1.0f, -8.0f};
   camera.motion = LwsMotion::still(eye, aimAt(eye, {0, 0, 0}), false);
-  camera.motion.channels[5].keys = {lwsKey(0.0f, -0.15f), lwsKey(kDuration * 0.5f, 0.15f), lwsKey(kDuration, -0.1f)};
+  camera.motion.channels[5].keys = {lwsKey(0.0f, 0.15f), lwsKey(kDuration * 0.5f, -0.15f), lwsKey(kDuration, 0.1f)};
   s.cameras.push_back(std::move(camera));
   return source;
 }

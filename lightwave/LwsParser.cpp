@@ -297,7 +297,6 @@ void SceneParser::readMotion(int expectedChannels, Scene::Entity& target) {
 
     auto envelope = std::make_unique<Envelope>();
     const bool rotation = channel >= Scene::kHeading && channel <= Scene::kBank;
-    const bool negated = channel == Scene::kHeading || channel == Scene::kBank;
     // No room is reserved from the count: each key needs a line of its own,
     // so a count larger than the file runs into its end.
     for (int k = 0; k < keys; ++k) {
@@ -305,7 +304,7 @@ void SceneParser::readMotion(int expectedChannels, Scene::Entity& target) {
       if (token(0) != "Key") formatError("Unsupported keyframe format (%s)", token(0).c_str());
       Envelope::Key key;
       key.value = parseNumber(token(1));
-      if (rotation) key.value *= negated ? -kRadToDeg : kRadToDeg;
+      if (rotation) key.value *= kRadToDeg;
       key.time = parseNumber(token(2)) * (kBaseFrameRate / scene->framesPerSecond);
       key.shape = parseInteger(token(3));
       key.tension = key.p[0] = parseNumber(token(4));
@@ -449,9 +448,10 @@ void boneRestPosition(SceneParser& p, const Tokens& t, const Tokens&) {
 }
 
 void boneRestDirection(SceneParser& p, const Tokens& t, const Tokens&) {
-  // The file gives heading, pitch, bank.
+  // The file gives heading, pitch, bank; the rest direction keeps them as
+  // (pitch, heading, bank), the order the rotation builders take them in.
   if (Scene::Bone* b = bone(p))
-    b->restDirection = {parseNumber(at(t, 2)), -parseNumber(at(t, 1)), -parseNumber(at(t, 3))};
+    b->restDirection = {parseNumber(at(t, 2)), parseNumber(at(t, 1)), parseNumber(at(t, 3))};
 }
 
 void boneRestLength(SceneParser& p, const Tokens& t, const Tokens&) {

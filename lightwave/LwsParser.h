@@ -3,7 +3,8 @@
 // LW::Scene (lightwave/LwsScene.h). Lines are cut at spaces into tokens;
 // the first token picks a handler, first among the built-in keywords, then
 // in a process-wide keyword table. Motion channels become Envelopes with
-// rotations in degrees (heading and bank negated) and key times rescaled to
+// rotations in degrees (as LightWave turns: heading +Z towards +X, pitch +Z
+// towards -Y, bank +X towards +Y) and key times rescaled to
 // 30 frames per second.
 //
 // Errors: format errors (a missing header line, a motion block that does

@@ -25,7 +25,7 @@ class Scene : public ImportContext {
   // Motion channels of an item, in file order.
   enum Channel : int {
     kPositionX = 0, kPositionY, kPositionZ,
-    kHeading, kPitch, kBank,  // degrees: heading and bank stored negated
+    kHeading, kPitch, kBank,  // degrees, as in the file
     kScaleX, kScaleY, kScaleZ,
   };
 
@@ -85,7 +85,7 @@ class Scene : public ImportContext {
     explicit Bone(float falloffType) : Entity(kBone), falloffType(falloffType) {}
     std::string name;
     Vector3 restPosition;
-    Vector3 restDirection;  // degrees: (pitch, -heading, -bank)
+    Vector3 restDirection;  // degrees: (pitch, heading, bank)
     float restLength = 0.0f;
     float strength = 0.0f;
     bool scaleStrength = false;

@@ -51,6 +51,19 @@ class VertexMap {
 using UVMap = VertexMap<Vector2>;     // default (0, 0)
 using ColorMap = VertexMap<Vector4>;  // default (1, 1, 1, 1); "RGB " maps have alpha 1
 
+// One layer of the object ("LAYR"), as the file gives it. Its points and
+// polygons join the object's one mesh where the file puts them: the pivot is
+// the centre the layer turns about, not an offset.
+struct Layer {
+  int number = 0;
+  std::string name;
+  Vector3 pivot;
+  int parent = -1;  // the parent layer's number; -1 = none
+  bool hidden = false;  // a hidden layer's points, polygons, tags and maps are skipped
+  uint32_t points = 0;
+  uint32_t polygons = 0;
+};
+
 struct ObjectData {
   std::string name;  // the file name as passed
   std::vector<Vector3> points;
@@ -67,6 +80,7 @@ struct ObjectData {
   std::vector<int32_t> triangleToPolygon;  // per triangle
   std::vector<std::string> tags;
   int layerCount = 0;
+  std::vector<Layer> layers;  // in file order
 
   // Polygon indices inside the last polygon chunk start here (tags and
   // discontinuous maps refer to the polygons of the chunk before them).

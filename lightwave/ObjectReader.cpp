@@ -60,6 +60,7 @@ class Loader {
       handle(id, length, Where::kTop, 0);
       consumed += uint64_t(length) + 8;
     }
+    if (object_.layerCount > 0) krv::log("%d layer%s.", object_.layerCount, object_.layerCount == 1 ? "" : "s");
   }
 
  private:
@@ -110,10 +111,20 @@ class Loader {
   bool topChunk(uint32_t id) {
     switch (id) {
       case id4("TAGS"): readTags(); return true;
-      case id4("LAYR"):
-        if (object_.layerCount > 0) fail("Objects with multiple layers are not yet supported.");
-        object_.layerCount = 1;
-        return true;
+      case id4("LAYR"): readLayer(); return true;
+      default: break;
+    }
+    if (hiddenLayer_) {
+      switch (id) {
+        case id4("PNTS"):
+        case id4("POLS"):
+        case id4("PTAG"):
+        case id4("VMAP"):
+        case id4("VMAD"): trace("Hidden layer: %s skipped", id4Text(id).text); return true;
+        default: break;
+      }
+    }
+    switch (id) {
       case id4("PNTS"): readPoints(); return true;
       case id4("POLS"): readPolygons(); return true;
       case id4("PTAG"): readPolygonTags(); return true;
@@ -123,6 +134,24 @@ class Loader {
       case id4("SURF"): readSurface(); return true;
       default: return false;
     }
+  }
+
+  // A layer: its points are numbered from 0 again, after those of the
+  // layers before it.
+  void readLayer() {
+    Layer layer;
+    layer.number = in_.readU2();
+    layer.hidden = (in_.readU2() & 1) != 0;
+    layer.pivot.x = in_.readF4();
+    layer.pivot.y = in_.readF4();
+    layer.pivot.z = in_.readF4();
+    layer.name = in_.readS0();
+    if (in_.remaining() >= 2) layer.parent = int16_t(in_.readU2());
+    hiddenLayer_ = layer.hidden;
+    layerPointBase_ = object_.points.size();
+    object_.layers.push_back(layer);
+    object_.layerCount = int(object_.layers.size());
+    krv::log("Layer %d '%s'%s", layer.number, layer.name.c_str(), layer.hidden ? " (hidden, skipped)" : "");
   }
 
   void readTags() {
@@ -141,15 +170,16 @@ class Loader {
       const float z = in_.readF4();
       object_.points.push_back({x, y, z});
     }
+    if (!object_.layers.empty()) object_.layers.back().points += uint32_t(count);
     trace("%d points.", int(object_.points.size()));
   }
 
+  // A point index of the current layer, as an index into all points.
   uint32_t readPointIndex() {
     const uint32_t index = in_.readVX();
-    if (index >= object_.points.size()) {
-      fail("Point index %u is past the %zu points.", index, object_.points.size());
-    }
-    return index;
+    const size_t layerPoints = object_.points.size() - layerPointBase_;
+    if (index >= layerPoints) fail("Point index %u is past the %zu points.", index, layerPoints);
+    return uint32_t(layerPointBase_ + index);
   }
 
   // A polygon that gave `count` triangles from `first` on.
@@ -237,6 +267,7 @@ class Loader {
       addPolygon(first, int32_t(corners.size() / 3));
     }
     object_.lastPolygonChunkCount = count;
+    if (!object_.layers.empty()) object_.layers.back().polygons += count;
     object_.skippedPolygons += skipped;
     object_.skippedLines += lines;
     trace("%d polygons read.", int(count));
@@ -597,7 +628,7 @@ class Loader {
         const float pitch = in_.readF4();
         const float bank = in_.readF4();
         skipEnvelope();
-        if (layer) layer->rotation = {pitch * kRadToDeg, -heading * kRadToDeg, -bank * kRadToDeg};
+        if (layer) layer->rotation = {pitch * kRadToDeg, heading * kRadToDeg, bank * kRadToDeg};
         return true;
       }
       case id4("CSYS"): {
@@ -615,6 +646,8 @@ class Loader {
   Surface* surface_ = nullptr;              // not owned: the context's
   std::unique_ptr<TextureLayer> layer_;     // owned until its block hands it to the surface
   std::string clipFile_;                    // the current clip's file name
+  size_t layerPointBase_ = 0;               // the current layer's first point
+  bool hiddenLayer_ = false;                // the current layer is hidden
 };
 
 // The whole file through the context's search directories, plus a NUL.

@@ -84,13 +84,15 @@ const Surface* surfaceOf(const Triangle& triangle, const ObjectData& object, con
   return context.surfaces[size_t(index)].surface.get();
 }
 
-// RotY(rotation y) . RotX(rotation x) . RotZ(rotation z) of a layer.
+// Object space into a layer's own: the inverse of its rotation
+// RotY(heading) . RotX(pitch) . RotZ(bank), that is
+// RotZ(-bank) . RotX(-pitch) . RotY(-heading).
 Matrix44 layerRotation(const TextureLayer& layer) {
   Matrix44 ry, rx, rz;
-  ry.rotationY(layer.rotation.y);
-  rx.rotationX(layer.rotation.x);
-  rz.rotationZ(layer.rotation.z);
-  return ry * rx * rz;
+  ry.rotationY(-layer.rotation.y);
+  rx.rotationX(-layer.rotation.x);
+  rz.rotationZ(-layer.rotation.z);
+  return rz * rx * ry;
 }
 
 // The UV map of a UV-projected layer; the load fails without one.

@@ -33,7 +33,8 @@ class TextureLayer {
  public:
   Vector3 size{1.0f, 1.0f, 1.0f};
   Vector3 centre{0.0f, 0.0f, 0.0f};
-  // (pitch, -heading, -bank) of the block's rotation.
+  // (pitch, heading, bank) of the block's rotation: the projection turns
+  // with it as an item does, so points are mapped through its inverse.
   Vector3 rotation{0.0f, 0.0f, 0.0f};  // degrees
   bool worldCoordinates = false;
   std::string uvMapName;          // the UV map of a UV projection

@@ -5,6 +5,7 @@
 // command line. Errors go to standard error.
 
 #include <cstdarg>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -64,8 +65,10 @@ bool openDevice(Device& device);
 // Loads FILE by its extension: ".krv" as a scene file, ".lws" converted
 // (through `searchDirectories`, then the file's own folder), ".lwo" as one
 // object in a scene of its own with a default camera and light framing it.
-// The scene is prepared. Null (reported) on failure.
-std::unique_ptr<Scene> loadAnyFile(const std::string& path, const std::vector<std::string>& searchDirectories);
+// The scene is prepared. Null (reported) on failure. `lwsOptions` are the
+// LightWave conversion's options (lightwave/ImportContext.h) for a ".lws".
+std::unique_ptr<Scene> loadAnyFile(const std::string& path, const std::vector<std::string>& searchDirectories,
+                                   uint32_t lwsOptions = 0);
 
 // The folder part of `path` ("." when it has none).
 std::string folderOf(const std::string& path);

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/Log.h"
+#include "lightwave/ImportContext.h"
 #include "lightwave/LwsConvert.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
@@ -12,16 +13,19 @@ namespace krvtool {
 namespace {
 
 const char* kConvertUsage =
-    "usage: krvtool convert in.lws out.krv [--search DIR]...\n"
+    "usage: krvtool convert in.lws out.krv [--search DIR]... [--no-alpha]\n"
     "\n"
     "Converts the LightWave scene in.lws with its objects and pictures into the\n"
     "scene file out.krv, printing the conversion log. Objects and pictures are\n"
-    "searched for in each DIR in order, then in the scene's own folder.\n";
+    "searched for in each DIR in order, then in the scene's own folder. Pictures\n"
+    "with an alpha channel keep it (32-bit textures) unless --no-alpha is given:\n"
+    "then every texture is stored as 24-bit colour.\n";
 
 }  // namespace
 
 int convertCommand(const std::vector<std::string>& args) {
   std::vector<std::string> files, search;
+  uint32_t options = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
       std::fputs(kConvertUsage, stdout);
@@ -33,6 +37,8 @@ int convertCommand(const std::vector<std::string>& args) {
         return kExitUsage;
       }
       search.push_back(args[++i]);
+    } else if (args[i] == "--no-alpha") {
+      options |= LW::kLoadTexturesAs24Bit;
     } else if (!args[i].empty() && args[i][0] == '-') {
       error("convert: unknown option '%s'", args[i].c_str());
       return kExitUsage;
@@ -56,7 +62,7 @@ int convertCommand(const std::vector<std::string>& args) {
   krv::setLogger(std::make_unique<krv::PrintLogger>(stdout));
   Device device;
   if (!openDevice(device)) return kExitFailure;
-  std::unique_ptr<Scene> scene = loadAnyFile(in, search);
+  std::unique_ptr<Scene> scene = loadAnyFile(in, search, options);
   std::fflush(stdout);
   if (!scene) return kExitFailure;
   std::string why;

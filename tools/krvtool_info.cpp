@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "lightwave/ObjectData.h"
+#include "lightwave/ObjectReader.h"
 #include "scene/Mat_LW.h"
 #include "render/MeshPrimitive.h"
 #include "scene/Surface.h"
@@ -30,7 +32,8 @@ const char* kInfoUsage =
     "Describes a scene file (.krv), a LightWave scene (.lws, converted first) or a\n"
     "LightWave object (.lwo): the node tree with each node's kind and handlers,\n"
     "the cameras, lights, materials, textures with their memory, and the\n"
-    "primitives with their pieces, triangles and vertices. Objects and pictures\n"
+    "primitives with their pieces, triangles and vertices; for an object, also\n"
+    "its layers (number, name, parent, pivot, points, polygons). Objects and pictures\n"
     "are searched for in each DIR, then in the file's own folder. -v prints the\n"
     "engine's log on standard error.\n";
 
@@ -198,6 +201,26 @@ void printScene(const Scene& scene) {
   std::printf("\n");
 }
 
+// The layers of the object at `path`, as its file lists them.
+void printLayers(const std::string& path, const std::vector<std::string>& searchDirectories) {
+  LW::ImportContext context;
+  context.searchDirectories = searchDirectories;
+  context.searchDirectories.push_back(folderOf(path));
+  LW::ObjectData object;
+  try {
+    LW::readObject(path, context, object);
+  } catch (bool) {
+    return;
+  }
+  std::printf("layers: %zu\n", object.layers.size());
+  for (const LW::Layer& layer : object.layers) {
+    std::printf("  layer %d '%s'%s: parent %s, pivot %s, %u points, %u polygons\n", layer.number, layer.name.c_str(),
+                layer.hidden ? " (hidden, skipped)" : "",
+                layer.parent < 0 ? "none" : std::to_string(layer.parent).c_str(), vec(layer.pivot).c_str(),
+                layer.points, layer.polygons);
+  }
+}
+
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& args) {
@@ -235,6 +258,7 @@ int infoCommand(const std::vector<std::string>& args) {
   if (!scene) return kExitFailure;
   std::printf("%s\n", files[0].c_str());
   printScene(*scene);
+  if (extensionOf(files[0]) == ".lwo") printLayers(files[0], search);
   return kExitOk;
 }
 

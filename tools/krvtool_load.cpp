@@ -156,7 +156,8 @@ std::unique_ptr<Scene> objectScene(const std::string& path, const std::vector<st
 
 }  // namespace
 
-std::unique_ptr<Scene> loadAnyFile(const std::string& path, const std::vector<std::string>& searchDirectories) {
+std::unique_ptr<Scene> loadAnyFile(const std::string& path, const std::vector<std::string>& searchDirectories,
+                                   uint32_t lwsOptions) {
   const std::string ext = extensionOf(path);
   try {
     if (ext == ".krv") {
@@ -171,7 +172,7 @@ std::unique_ptr<Scene> loadAnyFile(const std::string& path, const std::vector<st
     if (ext == ".lws") {
       std::vector<std::string> directories = searchDirectories;
       directories.push_back(folderOf(path));
-      std::unique_ptr<Scene> scene = LW::loadScene(path, 0, directories);
+      std::unique_ptr<Scene> scene = LW::loadScene(path, lwsOptions, directories);
       scene->prepare();
       return scene;
     }

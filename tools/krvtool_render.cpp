@@ -10,6 +10,7 @@
 
 #include "render/GL.h"
 #include "scene/Scene.h"
+#include "scene/SceneNode.h"
 #include "tools/krvtool.h"
 
 namespace krvtool {
@@ -22,7 +23,10 @@ const char* kRenderUsage =
     "Renders one 800x600 frame of a scene file (.krv), a LightWave scene (.lws)\n"
     "or a LightWave object (.lwo) at time T (seconds) through camera N (0 unless\n"
     "given) on headless OpenGL and writes it as a picture (its format from its\n"
-    "extension). An object is framed by a camera and a light of its own. Objects\n"
+    "extension). Cameras are numbered in the order of the LightWave scene, the\n"
+    "same for a .lws and for the .krv converted from it (a camera below another\n"
+    "item comes with that item). An object is framed by a camera and a light of\n"
+    "its own. Objects\n"
     "and pictures are searched for in each DIR, then in the file's own folder.\n"
     "-v prints the engine's log on standard error.\n";
 
@@ -62,6 +66,30 @@ bool writePicture(const std::vector<uint8_t>& rgba, const std::string& path) {
   const bool ok = FreeImage_Save(format, dib, path.c_str(), 0) != 0;
   FreeImage_Unload(dib);
   return ok;
+}
+
+// The camera nodes under `node` in the order of the LightWave scene they
+// were converted from: a node's children lie in reverse order of attachment
+// and the converter attaches items in file order.
+// `first` and its younger siblings are visited last first.
+void camerasInItemOrder(const SceneNode* first, std::vector<const CameraNode*>& out) {
+  std::vector<const SceneNode*> nodes;
+  for (const SceneNode* c = first; c; c = c->nextSibling()) nodes.push_back(c);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (const auto* camera = dynamic_cast<const CameraNode*>(*it)) out.push_back(camera);
+    camerasInItemOrder((*it)->firstChild(), out);
+  }
+}
+
+// The scene's camera list index of camera `n` in item order, or -1.
+int cameraIndex(const Scene& scene, int n) {
+  std::vector<const CameraNode*> cameras;
+  camerasInItemOrder(scene.root(), cameras);
+  if (n < 0 || size_t(n) >= cameras.size()) return -1;
+  const Camera* wanted = &cameras[size_t(n)]->camera();
+  for (size_t i = 0; i < scene.cameras().size(); ++i)
+    if (scene.cameras()[i] == wanted) return int(i);
+  return -1;
 }
 
 }  // namespace
@@ -118,7 +146,8 @@ int renderCommand(const std::vector<std::string>& args) {
   if (!openDevice(device)) return kExitFailure;
   std::unique_ptr<Scene> scene = loadAnyFile(files[0], search);
   if (!scene) return kExitFailure;
-  if (size_t(camera) >= scene->cameras().size() || !scene->cameras()[size_t(camera)]) {
+  const int cameraSlot = cameraIndex(*scene, camera);
+  if (cameraSlot < 0) {
     error("render: %s has %zu cameras; there is no camera %d", files[0].c_str(), scene->cameras().size(), camera);
     return kExitFailure;
   }
@@ -133,7 +162,7 @@ int renderCommand(const std::vector<std::string>& args) {
   glDepthMask(GL_TRUE);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  scene->setCamera(camera);
+  scene->setCamera(cameraSlot);
   scene->animate(time);
   scene->render();
   glFinish();

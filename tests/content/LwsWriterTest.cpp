@@ -128,8 +128,7 @@ TEST(LwsWriter, ParsesBackToTheSameScene) {
   ASSERT_EQ(read.lights.size(), 1u);
   ASSERT_EQ(read.cameras.size(), 1u);
 
-  // The null object, its pivot and its still rotation (heading and bank
-  // come back negated, in degrees).
+  // The null object, its pivot and its still rotation (in degrees).
   const LW::Scene::Mesh& pivot = *read.meshes[0];
   EXPECT_TRUE(pivot.name.empty());
   EXPECT_EQ(pivot.parentIndex, -1);
@@ -137,9 +136,9 @@ TEST(LwsWriter, ParsesBackToTheSameScene) {
   EXPECT_EQ(pivot.pivot, (Vector3{0.5f, 0.0f, -0.5f}));
   ASSERT_EQ(pivot.channels.size(), 9u);
   EXPECT_FLOAT_EQ(pivot.channels[1]->keys()[0].value, 2.0f);
-  EXPECT_NEAR(pivot.channels[3]->keys()[0].value, -0.5f * kRadToDeg, 1e-3f);
+  EXPECT_NEAR(pivot.channels[3]->keys()[0].value, 0.5f * kRadToDeg, 1e-3f);
   EXPECT_NEAR(pivot.channels[4]->keys()[0].value, -0.25f * kRadToDeg, 1e-3f);
-  EXPECT_NEAR(pivot.channels[5]->keys()[0].value, -1.0f * kRadToDeg, 1e-3f);
+  EXPECT_NEAR(pivot.channels[5]->keys()[0].value, 1.0f * kRadToDeg, 1e-3f);
 
   // The object: its file name with its space, its parent, its keys.
   const LW::Scene::Mesh& mesh = *read.meshes[1];

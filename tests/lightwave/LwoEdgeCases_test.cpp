@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "lightwave/Failure.h"
 #include "tests/lightwave/LwoTestSupport.h"
@@ -250,10 +251,74 @@ TEST(LwoSurfaces, AnObjectReadTwiceIntoOneContextMakesItsSurfacesOnce) {
   EXPECT_EQ(context.surfaceNames, (std::vector<std::string>{"o.lwo::S", "p.lwo::S"}));
 }
 
-TEST(LwoSurfaces, ASecondLayerAbortsTheLoad) {
-  Outcome o = readBytes(withSurface({}, {layer()}));
+// A layer chunk: number, flags (bit 0 hidden), pivot, name and, when not
+// negative, the parent layer's number.
+Bytes layerChunk(uint16_t number, uint16_t flags, const Vector3& pivot, const std::string& name, int parent) {
+  Bytes b;
+  b.u2(number).u2(flags).f3(pivot.x, pivot.y, pivot.z).s0(name);
+  if (parent >= 0) b.u2(uint16_t(parent));
+  return chunk("LAYR", b);
+}
+
+TEST(LwoLayers, EveryVisibleLayerJoinsTheMeshWhereTheFilePutsIt) {
+  // Layer 1, a hidden layer 2 and layer 3 (turning about (5, 5, 5), child of
+  // 1), each numbering its points from 0; each polygon tagged.
+  Bytes body;
+  body.id("LWO2").add(tags({"S"}));
+  body.add(layerChunk(1, 0, {0, 0, 0}, "base", -1)).add(points({0, 0, 0, 1, 0, 0, 0, 1, 0})).add(faces({{0, 1, 2}}));
+  body.add(surfaceTags({{0, 0}}));
+  body.add(layerChunk(2, 1, {0, 0, 0}, "hidden", 1)).add(points({9, 9, 9, 8, 9, 9, 9, 8, 9, 7, 7, 7}));
+  body.add(faces({{0, 1, 2}, {1, 2, 3}})).add(surfaceTags({{1, 0}}));
+  body.add(layerChunk(3, 0, {5, 5, 5}, "top", 1)).add(points({0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1}));
+  body.add(faces({{0, 1, 3, 2}})).add(surfaceTags({{0, 0}}));
+  LogCapture log;
+  Outcome o = readBytes(chunk("FORM", body).data);
+  ASSERT_FALSE(o.failed) << o.error;
+  const LW::ObjectData& object = o.object;
+  ASSERT_EQ(object.points.size(), 7u) << "the hidden layer's points are skipped";
+  EXPECT_EQ(object.points[3], (Vector3{0, 0, 1})) << "a pivot is not added to the points";
+  EXPECT_EQ(object.points[6], (Vector3{1, 1, 1}));
+  ASSERT_EQ(object.triangles.size(), 3u);
+  std::set<int32_t> top;
+  for (const LW::Triangle& t : object.triangles)
+    for (int32_t p : t.points) top.insert(p);
+  EXPECT_EQ(top, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(o.mesh->triangleCount(), 3u);
+  for (const LW::Triangle& t : object.triangles) EXPECT_EQ(t.tag, 0);
+
+  ASSERT_EQ(object.layers.size(), 3u);
+  EXPECT_EQ(object.layerCount, 3);
+  const struct {
+    int number;
+    const char* name;
+    int parent;
+    bool hidden;
+    Vector3 pivot;
+  } want[] = {{1, "base", -1, false, {0, 0, 0}}, {2, "hidden", 1, true, {0, 0, 0}}, {3, "top", 1, false, {5, 5, 5}}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(object.layers[i].number, want[i].number);
+    EXPECT_EQ(object.layers[i].name, want[i].name);
+    EXPECT_EQ(object.layers[i].parent, want[i].parent);
+    EXPECT_EQ(object.layers[i].hidden, want[i].hidden);
+    EXPECT_EQ(object.layers[i].pivot, want[i].pivot);
+  }
+  EXPECT_EQ(object.layers[0].points, 3u);
+  EXPECT_EQ(object.layers[2].points, 4u);
+  EXPECT_EQ(object.layers[2].polygons, 1u);
+  EXPECT_EQ(object.layers[1].points, 0u) << "nothing of a hidden layer is read";
+  EXPECT_TRUE(log.contains("3 layers.")) << log.text();
+  EXPECT_TRUE(log.contains("Layer 2 'hidden' (hidden, skipped)")) << log.text();
+}
+
+TEST(LwoLayers, PointIndicesCountWithinTheirLayer) {
+  // The second layer has two points: index 2 is past them, though the
+  // object has five.
+  Bytes body;
+  body.id("LWO2").add(layerChunk(0, 0, {0, 0, 0}, "", -1)).add(points({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  body.add(layerChunk(1, 0, {0, 0, 0}, "", -1)).add(points({0, 0, 1, 1, 0, 1})).add(faces({{0, 1, 2}}));
+  Outcome o = readBytes(chunk("FORM", body).data);
   EXPECT_TRUE(o.failed);
-  EXPECT_EQ(o.error, "Objects with multiple layers are not yet supported.");
+  EXPECT_EQ(o.error, "Point index 2 is past the 2 points.");
 }
 
 Bytes rgbMap(const char* type, const std::string& name, int dimension,
@@ -370,8 +435,8 @@ TEST(LwoTextureBlocks, BlockSubChunksSetTheLayer) {
   EXPECT_EQ(l.size, (Vector3{4, 5, 6}));
   const float k = 57.295776f;
   EXPECT_FLOAT_EQ(l.rotation.x, 0.25f * k);
-  EXPECT_FLOAT_EQ(l.rotation.y, -0.5f * k);
-  EXPECT_FLOAT_EQ(l.rotation.z, 1.0f * k);
+  EXPECT_FLOAT_EQ(l.rotation.y, 0.5f * k);
+  EXPECT_FLOAT_EQ(l.rotation.z, -1.0f * k);
   EXPECT_TRUE(l.worldCoordinates);
   EXPECT_EQ(l.axis, LW::kAxisY);
   EXPECT_EQ(l.imageFileName, "images/wood.png");
@@ -440,6 +505,11 @@ TEST(LwoProjections, CornerCoordinates) {
       {"planar Z", LW::kProjectionPlanar, LW::kAxisZ, one, {}, {0.25f, 0.5f, 9}, {}, {0.75f, 0.0f}},
       {"planar without an axis maps like Z", LW::kProjectionPlanar, LW::kAxisNone, one, {}, {0.25f, 0.5f, 9}, {}, {0.75f, 0.0f}},
       {"planar Z turned 90 degrees about Y", LW::kProjectionPlanar, LW::kAxisZ, one, {0, 90, 0}, {1, 0, 0}, {}, {0.5f, 0.5f}},
+      // The projection turns as an item would (heading 90: its u axis lies
+      // along -Z; pitch 90: its v axis along +Z; bank acts first, heading last).
+      {"planar Z headed 90 degrees", LW::kProjectionPlanar, LW::kAxisZ, one, {0, 90, 0}, {0, 0.5f, 0.25f}, {}, {0.25f, 0.0f}},
+      {"planar Z pitched 90 degrees", LW::kProjectionPlanar, LW::kAxisZ, one, {90, 0, 0}, {0.25f, 0, 0.5f}, {}, {0.75f, 0.0f}},
+      {"planar Z headed then pitched", LW::kProjectionPlanar, LW::kAxisZ, one, {90, 90, 0}, {0.5f, 0, 0.25f}, {}, {0.25f, 0.0f}},
       {"cubic picks Z", LW::kProjectionCubic, LW::kAxisNone, one, {}, {0.5f, 0.25f, 0}, {0, 0, 1}, {1.0f, 0.25f}},
       {"cubic picks X", LW::kProjectionCubic, LW::kAxisNone, one, {}, {0, 0.25f, 0.5f}, {-2, 1, 1}, {1.0f, 0.25f}},
       {"cubic picks Y", LW::kProjectionCubic, LW::kAxisNone, one, {}, {0.5f, 0, 0.25f}, {1, 1, 0}, {1.0f, 0.25f}},

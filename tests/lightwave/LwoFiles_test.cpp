@@ -67,11 +67,6 @@ TEST(LwoFixtures, EveryObjectLoadsOrFailsWithAReaderError) {
     }
     ASSERT_EQ(counted.formType, "LWO2");
     ++lwo2;
-    if (counted.layers > 1) {
-      EXPECT_TRUE(o.failed);
-      EXPECT_EQ(o.error, "Objects with multiple layers are not yet supported.");
-      continue;
-    }
     ASSERT_FALSE(o.failed) << o.error;
     ASSERT_NE(o.mesh, nullptr);
     EXPECT_EQ(o.object.points.size(), counted.points);

@@ -233,7 +233,6 @@ bool isReaderError(const std::string& message) {
                                         "Corrupted IFF length.",
                                         "This is not LWO file.",
                                         "Couldn't open file!!",
-                                        "Objects with multiple layers are not yet supported.",
                                         "VMAP name is empty !!",
                                         "Unknown mapping type!!"};
   for (const char* e : kErrors)

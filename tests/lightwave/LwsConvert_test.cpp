@@ -151,8 +151,8 @@ TEST(ConvertScene, ObjectsLoadOnceAndItemsGetTheirHandlers) {
   ASSERT_NE(dynamic_cast<const ConstantKeyframeHandler*>(rotation->angles()), nullptr);
   rotation->angles()->evaluate(v, 0);
   EXPECT_NEAR(v.x, 0.25f * 57.295776f, 1e-3f);
-  EXPECT_NEAR(v.y, -0.5f * 57.295776f, 1e-3f);
-  EXPECT_NEAR(v.z, -0.125f * 57.295776f, 1e-3f);
+  EXPECT_NEAR(v.y, 0.5f * 57.295776f, 1e-3f);
+  EXPECT_NEAR(v.z, 0.125f * 57.295776f, 1e-3f);
   // Two keys in one channel of each triple: envelope handlers.
   EXPECT_NE(dynamic_cast<const LW6KeyframeHandler*>(&items[1]->positionHandler()), nullptr);
   EXPECT_NE(dynamic_cast<const LW6KeyframeHandler*>(&items[1]->scaleHandler()), nullptr);
@@ -292,7 +292,7 @@ TEST(ConvertScene, BonesMakeASkinAndAccumulateTheirRest) {
   ASSERT_NE(rootBone, nullptr);
   EXPECT_EQ(rootBone->skin, skin);
   EXPECT_EQ(rootBone->restPosition, Vector3(0, 1, 0));
-  EXPECT_EQ(rootBone->restAngles, Vector3(0, -90, 0));
+  EXPECT_EQ(rootBone->restAngles, Vector3(0, 90, 0));
   EXPECT_EQ(rootBone->falloffExponent, 4.0f);
   // Tip bone: its transform under the root bone's content node.
   tipPlace = dynamic_cast<TransformNode*>(rootBone->firstChild());
@@ -300,11 +300,11 @@ TEST(ConvertScene, BonesMakeASkinAndAccumulateTheirRest) {
   auto* tipBone = dynamic_cast<BoneNode*>(tipPlace->firstChild());
   ASSERT_NE(tipBone, nullptr);
   EXPECT_EQ(tipBone->falloffExponent, 2.0f);
-  // Rest relative to the parent: heading -90 turns +Z onto -X.
-  EXPECT_NEAR(tipBone->restPosition.x, -1.0f, 1e-5f);
+  // Rest relative to the parent: heading 90 turns +Z onto +X.
+  EXPECT_NEAR(tipBone->restPosition.x, 1.0f, 1e-5f);
   EXPECT_NEAR(tipBone->restPosition.y, 1.0f, 1e-5f);
   EXPECT_NEAR(tipBone->restPosition.z, 0.0f, 1e-5f);
-  EXPECT_EQ(tipBone->restAngles, Vector3(0, -90, 0));
+  EXPECT_EQ(tipBone->restAngles, Vector3(0, 90, 0));
 
   // Each frame the bones report to the skin.
   scene->animate(0);

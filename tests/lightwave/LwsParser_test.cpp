@@ -172,7 +172,7 @@ TEST(LwsParser, ReadsItemsAndSceneSettings) {
   EXPECT_EQ(bone.name, "Upper arm");
   EXPECT_TRUE(bone.active);
   EXPECT_EQ(bone.restPosition, Vector3(1, 2, 3));
-  EXPECT_EQ(bone.restDirection, Vector3(20, -10, -30)) << "(pitch, -heading, -bank)";
+  EXPECT_EQ(bone.restDirection, Vector3(20, 10, 30)) << "(pitch, heading, bank)";
   EXPECT_EQ(bone.restLength, 2.5f);
   EXPECT_TRUE(bone.scaleStrength);
   EXPECT_EQ(bone.strength, 0.75f);
@@ -235,9 +235,9 @@ TEST(LwsParser, ConvertsChannels) {
   EXPECT_NEAR(k.p[3], 0.4f, 1e-6f);
   EXPECT_EQ(channels[1]->keyCount(), 1) << "a count of 0 still reads one key";
   EXPECT_EQ(channels[1]->keys()[0].value, 5.0f);
-  EXPECT_NEAR(channels[3]->keys()[0].value, -90.0f, 1e-4f) << "heading negated";
+  EXPECT_NEAR(channels[3]->keys()[0].value, 90.0f, 1e-4f) << "heading";
   EXPECT_NEAR(channels[4]->keys()[0].value, 90.0f, 1e-4f) << "pitch";
-  EXPECT_NEAR(channels[5]->keys()[0].value, -90.0f, 1e-4f) << "bank negated";
+  EXPECT_NEAR(channels[5]->keys()[0].value, 90.0f, 1e-4f) << "bank";
 }
 
 TEST(LwsParser, ItemKeywordsWithoutTheirItemChangeNothing) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,19 +52,28 @@ bool fixturesPresent() {
   return f != nullptr;
 }
 
-// Pixels of a picture that are not black.
-size_t litPixels(const std::string& path, unsigned& width, unsigned& height) {
+// Pixels of a picture that are not black, and their centre (x from the
+// left, y from the bottom).
+size_t litPixels(const std::string& path, unsigned& width, unsigned& height, double* centreX = nullptr,
+                 double* centreY = nullptr) {
   FIBITMAP* dib = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0);
   if (!dib) return 0;
   FIBITMAP* rgb = FreeImage_ConvertTo24Bits(dib);
   width = FreeImage_GetWidth(rgb);
   height = FreeImage_GetHeight(rgb);
   size_t lit = 0;
+  double sumX = 0, sumY = 0;
   for (unsigned y = 0; y < height; ++y) {
     const BYTE* line = FreeImage_GetScanLine(rgb, int(y));
     for (unsigned x = 0; x < width; ++x)
-      if (line[3 * x] || line[3 * x + 1] || line[3 * x + 2]) ++lit;
+      if (line[3 * x] || line[3 * x + 1] || line[3 * x + 2]) {
+        ++lit;
+        sumX += x;
+        sumY += y;
+      }
   }
+  if (centreX) *centreX = lit ? sumX / double(lit) : -1.0;
+  if (centreY) *centreY = lit ? sumY / double(lit) : -1.0;
   FreeImage_Unload(rgb);
   FreeImage_Unload(dib);
   return lit;
@@ -76,7 +86,9 @@ class KrvtoolTest : public ::testing::Test {
     dir = mkdtemp(name);
   }
   void TearDown() override {
-    for (const char* f : {"scene.krv", "scene.png", "direct.png", "object.png"}) std::remove((dir + "/" + f).c_str());
+    for (const char* f : {"scene.krv", "scene.png", "direct.png", "object.png", "two.lws", "two.krv", "lws0.png", "lws1.png",
+                          "krv0.png", "krv1.png", "boxuv.png", "boxuv.lws", "alpha.krv", "opaque.krv"})
+      std::remove((dir + "/" + f).c_str());
     rmdir(dir.c_str());
   }
   std::string dir;
@@ -117,10 +129,126 @@ TEST_F(KrvtoolTest, ConvertInfoAndRenderTheFixtureScene) {
   const size_t litDirect = litPixels(dir + "/direct.png", w, h);
   EXPECT_GT(litStored, 1000u) << "the cube is in view";
   EXPECT_NEAR(double(litStored), double(litDirect), 200.0);
+  // An object of several layers lists them.
+  const ToolRun layers = run("info " + kModels + "/LWO/LWO2/hierarchy.lwo");
+  ASSERT_EQ(layers.status, 0) << layers.err;
+  for (const char* part : {"layers: 4", "layer 3 'ChildOfRoot0': parent 4, pivot (0, 0, 0), 8 points, 6 polygons",
+                           "layer 4 'RootOfHierarchy': parent none, pivot (0, 0, 0), 266 points, 288 polygons",
+                           "layer 2 'GrandChildOfRoot0': parent 3, pivot (0.8, 0, 1.35), 8 points, 6 polygons"})
+    EXPECT_NE(layers.out.find(part), std::string::npos) << part << "\n" << layers.out;
+
   // An object alone is framed by its own camera.
   const ToolRun object = run("render " + kModels + "/LWS/simple_cube.lwo --time 0 -o " + dir + "/object.png");
   ASSERT_EQ(object.status, 0) << object.err;
   EXPECT_GT(litPixels(dir + "/object.png", w, h), 10000u);
+}
+
+// A motion block of one key per channel.
+std::string motion(const char* keyword, const std::vector<float>& values) {
+  std::string text = std::string(keyword) + "\nNumChannels " + std::to_string(values.size()) + "\n";
+  for (size_t c = 0; c < values.size(); ++c)
+    text += "Channel " + std::to_string(c) + "\n{ Envelope\n  1\n  Key " + std::to_string(values[c]) +
+            " 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
+  return text;
+}
+
+const char* kSceneHeader = "LWSC\n3\nFirstFrame 0\nLastFrame 30\nFramesPerSecond 30\n";
+
+// A scene of the fixture cube and two cameras: the first looks at it, the
+// second away from it (heading 180 degrees).
+std::string twoCameraScene() {
+  return std::string(kSceneHeader) + "LoadObjectLayer 1 simple_cube.lwo\n" +
+         motion("AddCamera\nCameraMotion", {0, 0, -5, 0, 0, 0}) +
+         motion("AddCamera\nCameraMotion", {0, 0, -5, 3.1415927f, 0, 0});
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(KrvtoolTest, ACameraAboveAndBesideItsSubjectFramesIt) {
+  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  // Above and to one side of the cube, turned by heading 0.878 and pitch
+  // 0.443 radians: it looks along (0.695, -0.429, 0.577), so the cube sits
+  // 15.75 m along that line.
+  writeText(dir + "/two.lws", std::string(kSceneHeader) + "LoadObjectLayer 1 simple_cube.lwo\n" +
+                                  motion("ObjectMotion", {1.38f, 1.635f, -0.19f, 0, 0, 0, 1, 1, 1}) +
+                                  motion("AddCamera\nCameraMotion", {-9.57f, 8.39f, -9.28f, 0.878f, 0.443f, 0}));
+  const ToolRun r = run("render " + dir + "/two.lws --search " + kModels + "/LWS --time 0 -o " + dir + "/lws0.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  unsigned w = 0, h = 0;
+  double x = 0, y = 0;
+  EXPECT_GT(litPixels(dir + "/lws0.png", w, h, &x, &y), 200u) << "the cube is in view";
+  EXPECT_NEAR(x, 400.0, 20.0) << "in the middle of the frame";
+  EXPECT_NEAR(y, 300.0, 20.0);
+}
+
+TEST_F(KrvtoolTest, CamerasAreNumberedInSceneOrderForBothFileKinds) {
+  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  const std::string lws = dir + "/two.lws";
+  writeText(lws, twoCameraScene());
+  const std::string search = " --search " + kModels + "/LWS";
+  ASSERT_EQ(run("convert " + lws + " " + dir + "/two.krv" + search).status, 0);
+  for (const char* file : {"two.lws", "two.krv"}) {
+    for (int camera = 0; camera < 2; ++camera) {
+      const std::string out = dir + "/" + (std::string(file) == "two.lws" ? "lws" : "krv") + std::to_string(camera) + ".png";
+      const ToolRun r =
+          run("render " + dir + "/" + file + search + " --time 0 --camera " + std::to_string(camera) + " -o " + out);
+      ASSERT_EQ(r.status, 0) << r.err;
+      unsigned w = 0, h = 0;
+      const size_t lit = litPixels(out, w, h);
+      if (camera == 0) EXPECT_GT(lit, 1000u) << file << ": camera 0 is the first in the file, facing the cube";
+      else EXPECT_EQ(lit, 0u) << file << ": camera 1 looks away";
+    }
+  }
+}
+
+// Writes a 16 x 16 picture with an alpha channel.
+bool writeAlphaPicture(const std::string& path) {
+  FIBITMAP* dib = FreeImage_Allocate(16, 16, 32);
+  if (!dib) return false;
+  for (unsigned y = 0; y < 16; ++y) {
+    BYTE* line = FreeImage_GetScanLine(dib, int(y));
+    for (unsigned x = 0; x < 16; ++x) {
+      line[4 * x + FI_RGBA_RED] = 200;
+      line[4 * x + FI_RGBA_GREEN] = 100;
+      line[4 * x + FI_RGBA_BLUE] = 50;
+      line[4 * x + FI_RGBA_ALPHA] = BYTE(x * 16);
+    }
+  }
+  const bool ok = FreeImage_Save(FIF_PNG, dib, path.c_str(), 0) != 0;
+  FreeImage_Unload(dib);
+  return ok;
+}
+
+TEST_F(KrvtoolTest, ConvertKeepsAlphaUnlessTold) {
+  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  // The fixture's textured box names "boxuv.png": ours, with alpha, is found first.
+  ASSERT_TRUE(writeAlphaPicture(dir + "/boxuv.png"));
+  const std::string lws = dir + "/boxuv.lws";
+  writeText(lws, std::string(kSceneHeader) + "LoadObjectLayer 1 boxuv.lwo\n");
+  const std::string search = " --search " + dir + " --search " + kModels + "/LWO/LWO2";
+  // The texture with its alpha channel takes more memory as uploaded than
+  // the 24-bit one.
+  size_t uploaded[2] = {0, 0};
+  const struct {
+    const char* flag;
+    const char* out;
+  } cases[] = {{"", "alpha.krv"}, {" --no-alpha", "opaque.krv"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const ToolRun convert = run("convert " + lws + " " + dir + "/" + cases[i].out + search + cases[i].flag);
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    const ToolRun info = run("info " + dir + "/" + cases[i].out);
+    ASSERT_EQ(info.status, 0) << info.err;
+    const size_t at = info.out.find("texture memory: ");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    const size_t comma = info.out.find(", ", at);
+    uploaded[i] = std::stoul(info.out.substr(comma + 2));
+  }
+  EXPECT_GT(uploaded[0], uploaded[1]) << "the alpha channel is kept unless --no-alpha";
 }
 
 TEST_F(KrvtoolTest, HelpAndFailures) {
