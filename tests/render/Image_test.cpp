@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "render/Image.h"
 #include "render/ImageLoad.h"
 #include "render/NormalMap.h"
@@ -430,6 +432,62 @@ TEST(ImageLoadTest, JpegFromMemoryKeepsItsSize) {
   EXPECT_EQ(picture.width, 40);
   EXPECT_EQ(picture.height, 30);
   EXPECT_NEAR(picture.pixels[2], 128, 8);  // red of the top left pixel
+}
+
+// The engine's log lines, without their leading line feed.
+class LogLines : public krv::Logger {
+ public:
+  explicit LogLines(std::vector<std::string>* lines) : lines_(lines) {}
+  void log(const char* format, va_list args) override {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    lines_->push_back(text[0] == '\n' ? text + 1 : text);
+  }
+
+ private:
+  std::vector<std::string>* lines_;  // not owned: the test's
+};
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A JPEG cut to half its length still decodes (its lower part grey): the
+// decoder's remark reaches the log with the file's name, and standard error
+// says once per file, however often it is loaded, that it is damaged. An
+// intact picture gives no such line.
+TEST(ImageLoadTest, ACutJpegIsNamedInTheLogAndOnceOnStandardError) {
+  const std::vector<uint8_t> jpeg = encode(makeBitmap(64, 64, 24, [](int x, int y) {
+    return Bgra{uint8_t(x * 4), uint8_t(y * 4), 200, 255};
+  }), FIF_JPEG, JPEG_QUALITYSUPERB);
+  TempDir dir;
+  const std::string whole = dir.write("whole.jpg", jpeg);
+  const std::string cut = dir.write("halfcut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+
+  std::vector<std::string> lines;
+  auto previous = krv::setLogger(std::make_unique<LogLines>(&lines));
+  testing::internal::CaptureStderr();
+  Image24 picture(0, 0, 0);
+  EXPECT_TRUE(loadImage(picture, whole));
+  uint32_t alpha = 0;
+  EXPECT_TRUE(ImageHasAlpha(cut, alpha));
+  EXPECT_TRUE(loadImage(picture, cut));
+  Image32 again(0, 0, 0);
+  EXPECT_TRUE(loadImage(again, cut));
+  const std::string err = testing::internal::GetCapturedStderr();
+  krv::setLogger(std::move(previous));
+
+  EXPECT_EQ(countOf(err, "halfcut.jpg"), 1u) << err;
+  EXPECT_EQ(countOf(err, "damaged"), 1u) << err;
+  EXPECT_EQ(countOf(err, "whole.jpg"), 0u) << err;
+  size_t named = 0;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("whole.jpg"), std::string::npos) << line;
+    if (line.find(cut) != std::string::npos && line.find("FreeImage (JPEG)") != std::string::npos) ++named;
+  }
+  EXPECT_GE(named, 3u) << "one remark per decode of the cut file";
 }
 
 // Every prefix and a run of corrupted copies of a PNG and a JPEG: no crash,
