@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -434,20 +433,6 @@ TEST(ImageLoadTest, JpegFromMemoryKeepsItsSize) {
   EXPECT_NEAR(picture.pixels[2], 128, 8);  // red of the top left pixel
 }
 
-// The engine's log lines, without their leading line feed.
-class LogLines : public krv::Logger {
- public:
-  explicit LogLines(std::vector<std::string>* lines) : lines_(lines) {}
-  void log(const char* format, va_list args) override {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    lines_->push_back(text[0] == '\n' ? text + 1 : text);
-  }
-
- private:
-  std::vector<std::string>* lines_;  // not owned: the test's
-};
-
 size_t countOf(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -466,8 +451,9 @@ TEST(ImageLoadTest, ACutJpegIsNamedInTheLogAndOnceOnStandardError) {
   const std::string whole = dir.write("whole.jpg", jpeg);
   const std::string cut = dir.write("halfcut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
 
-  std::vector<std::string> lines;
-  auto previous = krv::setLogger(std::make_unique<LogLines>(&lines));
+  FILE* logFile = std::tmpfile();
+  ASSERT_NE(logFile, nullptr);
+  auto previous = krv::setLogger(std::make_unique<krv::PrintLogger>(logFile));
   testing::internal::CaptureStderr();
   Image24 picture(0, 0, 0);
   EXPECT_TRUE(loadImage(picture, whole));
@@ -478,16 +464,17 @@ TEST(ImageLoadTest, ACutJpegIsNamedInTheLogAndOnceOnStandardError) {
   EXPECT_TRUE(loadImage(again, cut));
   const std::string err = testing::internal::GetCapturedStderr();
   krv::setLogger(std::move(previous));
+  std::string log;
+  std::rewind(logFile);
+  for (int c; (c = std::fgetc(logFile)) != EOF;) log += char(c);
+  std::fclose(logFile);
 
   EXPECT_EQ(countOf(err, "halfcut.jpg"), 1u) << err;
   EXPECT_EQ(countOf(err, "damaged"), 1u) << err;
   EXPECT_EQ(countOf(err, "whole.jpg"), 0u) << err;
-  size_t named = 0;
-  for (const std::string& line : lines) {
-    EXPECT_EQ(line.find("whole.jpg"), std::string::npos) << line;
-    if (line.find(cut) != std::string::npos && line.find("FreeImage (JPEG)") != std::string::npos) ++named;
-  }
-  EXPECT_GE(named, 3u) << "one remark per decode of the cut file";
+  EXPECT_EQ(countOf(log, "whole.jpg"), 0u) << log;
+  // One remark (at least) per decode of the cut file, each naming it.
+  EXPECT_GE(countOf(log, "Picture " + cut + " : FreeImage (JPEG) : "), 3u) << log;
 }
 
 // Every prefix and a run of corrupted copies of a PNG and a JPEG: no crash,
