@@ -23,7 +23,7 @@ constexpr const char* kCorruptedLength = "Corrupted IFF length.";
 constexpr size_t kIffHeaderBytes = 8;  // bytes
 // The longest object file read (its indices reach 2^24 points).
 constexpr uint64_t kLargestObjectFile = uint64_t(1) << 30;  // bytes
-// The buffer a read starts with, doubled as the file goes on.
+// The smallest buffer a read starts with, doubled as the file goes on.
 constexpr size_t kFirstBuffer = size_t(1) << 16;  // bytes
 
 // Radians to degrees for the rotation of a texture block.
@@ -640,6 +640,11 @@ InputStream readFile(const std::string& name, const ImportContext& context) {
     krv::LogScope scope;
     FILE* file = context.openWithSearch(name, "rb");
     if (file == nullptr) fail("Couldn't open file!!");
+    // The size the file system reports is only a first guess for the
+    // buffer (a file may change, a directory reports an absurd size).
+    long reported = 0;  // bytes
+    if (std::fseek(file, 0, SEEK_END) == 0) reported = std::ftell(file);
+    std::rewind(file);
     uint8_t header[kIffHeaderBytes];
     size = std::fread(header, 1, sizeof header, file);
     size_t wanted = size;  // bytes: the whole file, then one more
@@ -655,7 +660,7 @@ InputStream readFile(const std::string& name, const ImportContext& context) {
     }
     // The length in the header is not believed for the buffer: it grows as
     // the bytes come, up to that length.
-    size_t capacity = std::min(wanted, kFirstBuffer);
+    size_t capacity = std::min(wanted, std::max(kFirstBuffer, reported > 0 ? size_t(reported) + 1 : 0));
     try {
       bytes.reset(new uint8_t[capacity + 1]);
       std::memcpy(bytes.get(), header, size);
