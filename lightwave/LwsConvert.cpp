@@ -213,9 +213,9 @@ bool moveUnder(SceneNode* node, SceneNode* parent, size_t item) {
   return node->attachTo(parent);
 }
 
-// While it lives, the transforms not yet attached to the scene's tree (a
-// conversion that stops halfway leaves some) are deleted with it, with
-// whatever lies under them.
+// While it lives, the transforms not yet attached to the scene's tree (the
+// keyframes make them, the hierarchy attaches them: a conversion that stops
+// between leaves some) are deleted with it, with whatever lies under them.
 class Unattached {
  public:
   explicit Unattached(const Converted& out) : out_(&out) {}
@@ -257,7 +257,6 @@ void convertHierarchy(Scene& lw, ::Scene& scene, Converted& out) {
   krv::log("Processing scene hierarchy --------------------------------------------");
   krv::LogScope indent;
   const ParentTable parents(lw);
-  Unattached unattached(out);
   for (size_t i = 0; i < lw.entities.size(); ++i) {
     Scene::Entity& item = *lw.entities[i];
     const int parent = parents.parentOf(i);
@@ -364,7 +363,6 @@ void convertHierarchy(Scene& lw, ::Scene& scene, Converted& out) {
       if (SceneNode* parentContent = out.contents[size_t(parent)]) moveUnder(node, parentContent, i);
     }
   }
-  unattached.release();
   checkDepth(scene, out);
 }
 
@@ -450,9 +448,11 @@ std::unique_ptr<::Scene> loadScene(const std::string& fileName, uint32_t options
 
   scene->setRoot(new ShapeNode(scene.get()));
   Converted converted;
+  Unattached unattached(converted);
   convertSurfaces(lw, *scene);
   convertKeyframes(lw, *scene, converted);
   convertHierarchy(lw, *scene, converted);
+  unattached.release();
   convertMisc(lw, *scene);
   krv::log("\n**  OK.  **");
   return scene;
