@@ -43,15 +43,14 @@ ImportContext::~ImportContext() {
 }
 
 int ImportContext::findSurface(const std::string& key) const {
-  for (size_t i = 0; i < surfaceNames.size(); ++i) {
-    if (surfaceNames[i] == key) return int(i);
-  }
-  return -1;
+  const auto found = surfaceIndex_.find(key);
+  return found == surfaceIndex_.end() ? -1 : found->second;
 }
 
 int ImportContext::addSurface(const std::string& key) {
   const int found = findSurface(key);
   if (found >= 0) return found;
+  surfaceIndex_.emplace(key, int(surfaceNames.size()));
   surfaceNames.push_back(key);
   SurfaceEntry entry;
   entry.surface = std::make_unique<Surface>();
@@ -61,6 +60,7 @@ int ImportContext::addSurface(const std::string& key) {
 }
 
 void ImportContext::truncateSurfaces(size_t count) {
+  for (size_t i = count; i < surfaceNames.size(); ++i) surfaceIndex_.erase(surfaceNames[i]);
   if (count < surfaceNames.size()) surfaceNames.resize(count);
   if (count < surfaces.size()) surfaces.resize(count);
 }

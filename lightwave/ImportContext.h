@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lightwave/Surface.h"
@@ -57,6 +58,11 @@ class ImportContext {
   std::vector<std::string> searchDirectories;
   std::vector<std::string> loadedObjectNames;
   uint32_t options = kLoadTexturesAs24Bit;
+
+ private:
+  // Key to index in surfaces, so that an object with many tags finds each
+  // one at once.
+  std::unordered_map<std::string, int> surfaceIndex_;
 };
 
 // The context that loadMeshPrimitive(fileName) uses: the converter makes its

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/Log.h"
+#include "lightwave/Failure.h"
 #include "lightwave/LwsParser.h"
 #include "lightwave/LwsScene.h"
 #include "lightwave/ObjectReader.h"
@@ -133,8 +137,9 @@ void convertKeyframes(Scene& lw, ::Scene& scene, Converted& out) {
   krv::log("Processing keyframes --------------------------------------------------");
   krv::LogScope indent;
   for (const auto& item : lw.entities) {
+    // Attached when the hierarchy is made, under its parent or the root: a
+    // node moved out of the root's long list would be searched for there.
     auto* node = new TransformNode(&scene);
-    node->attachTo(scene.root());
     out.transforms.push_back(node);
     out.contents.push_back(nullptr);
     if (item->pivotKnown) node->setPivot(item->pivot);
@@ -148,48 +153,117 @@ void convertKeyframes(Scene& lw, ::Scene& scene, Converted& out) {
   }
 }
 
-// The index in entity order of the parent item of item `i`, or -1.
-int parentOf(const Scene& lw, size_t i) {
-  const Scene::Entity& item = *lw.entities[i];
-  if (item.parentIndex == -1) return -1;
-  if (item.parentKind == Scene::kBone) {
-    // The parent bone's number among the bones of the same object.
-    const int object = item.kind == Scene::kBone ? item.parentIndex : (item.parentIndex & 0xFFFF);
-    const int wanted = item.kind == Scene::kBone ? static_cast<const Scene::Bone&>(item).parentBone
-                                                 : ((item.parentIndex >> 16) & 0xFFF);
-    int seen = 0;
+// The parent item of each item, in entity order, found through tables made
+// once: the k-th item of each kind, and the k-th bone of each object.
+class ParentTable {
+ public:
+  explicit ParentTable(const Scene& lw) : lw_(lw) {
     for (size_t k = 0; k < lw.entities.size(); ++k) {
       const Scene::Entity& e = *lw.entities[k];
-      if (e.kind == Scene::kBone && e.parentIndex == object && seen++ == wanted) return int(k);
+      if (e.kind >= 0 && e.kind < kKinds) ofKind_[size_t(e.kind)].push_back(k);
+      if (e.kind == Scene::kBone) bonesOf_[e.parentIndex].push_back(k);
     }
-    return -1;
   }
-  int seen = 0;
-  for (size_t k = 0; k < lw.entities.size(); ++k)
-    if (lw.entities[k]->kind == item.parentKind && seen++ == item.parentIndex) return int(k);
-  return -1;
+
+  // The index in entity order of the parent item of item `i`, or -1.
+  int parentOf(size_t i) const {
+    const Scene::Entity& item = *lw_.entities[i];
+    if (item.parentIndex == -1) return -1;
+    if (item.parentKind == Scene::kBone) {
+      // The parent bone's number among the bones of the same object.
+      const int object = item.kind == Scene::kBone ? item.parentIndex : (item.parentIndex & 0xFFFF);
+      const int wanted = item.kind == Scene::kBone ? static_cast<const Scene::Bone&>(item).parentBone
+                                                   : ((item.parentIndex >> 16) & 0xFFF);
+      const auto bones = bonesOf_.find(object);
+      if (bones == bonesOf_.end()) return -1;
+      return nth(bones->second, wanted);
+    }
+    if (item.parentKind < 0 || item.parentKind >= kKinds) return -1;
+    return nth(ofKind_[size_t(item.parentKind)], item.parentIndex);
+  }
+
+ private:
+  static constexpr int kKinds = 16;  // the four bits of a parent's kind
+  static int nth(const std::vector<size_t>& items, int n) {
+    return n >= 0 && size_t(n) < items.size() ? int(items[size_t(n)]) : -1;
+  }
+  const Scene& lw_;
+  std::vector<size_t> ofKind_[kKinds];                       // entity indices per kind, in order
+  std::unordered_map<int, std::vector<size_t>> bonesOf_;     // object number to its bones, in order
+};
+
+[[noreturn]] void tooDeep(size_t item) {
+  fail("Item %zu lies deeper than the %d levels a scene file holds (a parent chain that long cannot be stored).",
+       item, kMaxNodeDepth);
 }
 
-// Moves `node` under `parent` unless that would make a cycle.
+// Moves `node` under `parent` unless that would make a cycle. The walk up
+// from the parent stops at the depth cap, so a long chain costs no more
+// than the cap per item.
 bool moveUnder(SceneNode* node, SceneNode* parent, size_t item) {
-  if (node->isAncestorOf(parent)) {
-    krv::log("** Warning: item %zu: its parent lies below it (parent cycle); left where it is", item);
-    return false;
+  int depth = 0;
+  for (const SceneNode* n = parent; n; n = n->parent()) {
+    if (n == node) {
+      krv::log("** Warning: item %zu: its parent lies below it (parent cycle); left where it is", item);
+      return false;
+    }
+    if (++depth >= kMaxNodeDepth) tooDeep(item);
   }
   node->detach();
   return node->attachTo(parent);
 }
 
+// While it lives, the transforms not yet attached to the scene's tree (the
+// keyframes make them, the hierarchy attaches them: a conversion that stops
+// between leaves some) are deleted with it, with whatever lies under them.
+class Unattached {
+ public:
+  explicit Unattached(const Converted& out) : out_(&out) {}
+  ~Unattached() {
+    if (!out_) return;
+    for (TransformNode* node : out_->transforms)
+      if (!node->parent()) delete node;
+  }
+  Unattached(const Unattached&) = delete;
+  Unattached& operator=(const Unattached&) = delete;
+  // Every transform is attached: nothing to delete.
+  void release() { out_ = nullptr; }
+
+ private:
+  const Converted* out_;  // not owned: the conversion's
+};
+
+// Fails when some node lies deeper than the cap: a subtree moved under a
+// deep parent may have deepened below it. No recursion.
+void checkDepth(const ::Scene& scene, const Converted& out) {
+  std::vector<std::pair<const SceneNode*, int>> pending;
+  if (scene.root()) pending.emplace_back(scene.root(), 1);
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (depth > kMaxNodeDepth) {
+      // Name the item whose transform or content the node is.
+      for (size_t i = 0; i < out.transforms.size(); ++i) {
+        if (out.transforms[i] == node || out.contents[i] == node) tooDeep(i);
+      }
+      tooDeep(0);
+    }
+    for (const SceneNode* child = node->firstChild(); child; child = child->nextSibling())
+      pending.emplace_back(child, depth + 1);
+  }
+}
+
 void convertHierarchy(Scene& lw, ::Scene& scene, Converted& out) {
   krv::log("Processing scene hierarchy --------------------------------------------");
   krv::LogScope indent;
+  const ParentTable parents(lw);
   for (size_t i = 0; i < lw.entities.size(); ++i) {
     Scene::Entity& item = *lw.entities[i];
-    const int parent = parentOf(lw, i);
+    const int parent = parents.parentOf(i);
     if (item.parentIndex != -1 && parent < 0)
       krv::log("** Warning: item %zu: parent item not found (left under the root)", i);
-    if (parent >= 0) moveUnder(out.transforms[i], out.transforms[size_t(parent)], i);
     TransformNode* node = out.transforms[i];
+    if (parent < 0 || !moveUnder(node, out.transforms[size_t(parent)], i)) node->attachTo(scene.root());
 
     if (item.kind == Scene::kObject) {
       const auto& mesh = static_cast<const Scene::Mesh&>(item);
@@ -289,6 +363,7 @@ void convertHierarchy(Scene& lw, ::Scene& scene, Converted& out) {
       if (SceneNode* parentContent = out.contents[size_t(parent)]) moveUnder(node, parentContent, i);
     }
   }
+  checkDepth(scene, out);
 }
 
 void convertMisc(const Scene& lw, ::Scene& scene) {
@@ -373,9 +448,11 @@ std::unique_ptr<::Scene> loadScene(const std::string& fileName, uint32_t options
 
   scene->setRoot(new ShapeNode(scene.get()));
   Converted converted;
+  Unattached unattached(converted);
   convertSurfaces(lw, *scene);
   convertKeyframes(lw, *scene, converted);
   convertHierarchy(lw, *scene, converted);
+  unattached.release();
   convertMisc(lw, *scene);
   krv::log("\n**  OK.  **");
   return scene;

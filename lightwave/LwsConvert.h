@@ -11,7 +11,8 @@
 // unless the options include kLoadNoTextures.
 //
 // Errors of the parser and of the object reader (bool exceptions) pass to
-// the caller after everything built so far is released. Loads must not
+// the caller after everything built so far is released, and so does a
+// hierarchy deeper than kMaxNodeDepth ("Item N lies deeper than ..."). Loads must not
 // overlap: the object reader's current context is process-wide.
 
 #include <cstdint>
@@ -20,10 +21,18 @@
 #include <vector>
 
 #include "lightwave/ImportContext.h"
+#include "persistence/persistent.h"
 
 class Scene;
 
 namespace LW {
+
+// The deepest a node may lie in a converted scene (the root at depth 1):
+// the scene file's reader takes records nested no deeper than its cap, and
+// a node's record holds the scene's and its ancestors', with its own
+// handlers, controllers and envelopes nested inside. Every walk of the
+// tree that recurses per level stays that shallow.
+inline constexpr int kMaxNodeDepth = persistent_store::kDefaultMaxDepth - 8;
 
 // The scene in `fileName`, searched for with its objects and pictures in
 // `searchDirectories` in order; `options` are ImportContext option bits.

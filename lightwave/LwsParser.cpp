@@ -175,13 +175,18 @@ void SceneParser::parse(Scene& target, const std::string& fileName) {
   krv::LogScope indent;
   FILE* file = target.openWithSearch(fileName, "r");
   if (!file) formatError("Impossible to open file : '%s'", fileName.c_str());
+  // A file that never ends (a pipe, a device) stops at the cap instead of
+  // growing the text until memory runs out.
   std::string text;
   char buffer[65536];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kLargestSceneFile && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, got);
   const bool readError = std::ferror(file) != 0;
   std::fclose(file);
   if (readError) formatError("Impossible to open file : '%s'", fileName.c_str());
+  if (text.size() > kLargestSceneFile)
+    formatError("'%s' is longer than the %zu MB a scene file may have.", fileName.c_str(), kLargestSceneFile >> 20);
   parseText(target, text, fileName);
 }
 

@@ -8,7 +8,8 @@
 // 30 frames per second.
 //
 // Errors: format errors (a missing header line, a motion block that does
-// not match, a line longer than the line buffer, a frame rate of 0 or less)
+// not match, a line longer than the line buffer, a frame rate of 0 or less,
+// a file longer than kLargestSceneFile)
 // are logged as they stand and throw true; number errors ("Too many
 // decimalsigns!!", "Illegal ASCII-char in number field!!", "Wrong hex
 // number!", "Number out of range!!") are logged as "Error !! ..." and throw
@@ -23,6 +24,10 @@
 #include "lightwave/LwsScene.h"
 
 namespace LW {
+
+// The longest scene file the parser reads; a longer one (or one that never
+// ends, like a pipe or a device) is a format error.
+inline constexpr size_t kLargestSceneFile = size_t(64) << 20;  // bytes
 
 // A number of the file: optional "-", digits, one "." or "," and fraction
 // digits, optional "e" or "e-" and exponent digits. Nothing else ("+"

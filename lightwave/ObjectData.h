@@ -24,11 +24,12 @@ struct TagEntry {
 };
 
 // A per-point map (UV or colour) with optional per-polygon overrides.
+// A map that sets few of the object's points keeps only those, so many maps
+// over many points cost what their entries in the file do, not points x maps.
 template <class T>
 class VertexMap {
  public:
   std::string name;
-  std::vector<T> perPoint;  // one per point
   bool hasOverrides = false;
   // (polygon index, point index) to value, for corners that differ from the
   // point's value.
@@ -36,16 +37,50 @@ class VertexMap {
 
   static uint64_t key(uint32_t polygon, uint32_t point) { return (uint64_t(polygon) << 32) | point; }
   // The override of (polygon, point) when there is one, else the point's
-  // value; `fallback` for a point past the map.
+  // value; `fallback` for a point the map never set.
   T lookup(uint32_t polygon, uint32_t point, const T& fallback) const {
     if (hasOverrides) {
       const auto it = overrides.find(key(polygon, point));
       if (it != overrides.end()) return it->second;
     }
-    return point < perPoint.size() ? perPoint[point] : fallback;
+    if (point < perPoint_.size()) return perPoint_[point];
+    if (!sparse_.empty()) {
+      const auto it = sparse_.find(point);
+      if (it != sparse_.end()) return it->second;
+    }
+    return fallback;
   }
-  // Grows or shrinks to `points` values, new ones `fill`.
-  void resize(size_t points, const T& fill) { perPoint.resize(points, fill); }
+  // Sets the value of `point`, one of the object's `points` points so far;
+  // points never set read as `fill` (which the lookups pass as fallback).
+  void set(uint32_t point, const T& value, size_t points, const T& fill) {
+    ++sets_;
+    const bool dense = sets_ * kDenseShare >= points;
+    if (perPoint_.empty() && dense) {
+      perPoint_.assign(points, fill);
+      for (const auto& [p, v] : sparse_) perPoint_[p] = v;
+      sparse_.clear();
+    } else if (!perPoint_.empty() && point >= perPoint_.size()) {
+      // The object has gained points since: grow only while the map still
+      // sets enough of them.
+      if (dense) {
+        perPoint_.resize(points, fill);
+      } else {
+        for (size_t p = 0; p < perPoint_.size(); ++p) sparse_.emplace(uint32_t(p), perPoint_[p]);
+        perPoint_ = std::vector<T>();
+      }
+    }
+    if (point < perPoint_.size()) perPoint_[point] = value;
+    else sparse_[point] = value;
+  }
+
+ private:
+  // A map keeps a value for every point once it has been set at least once
+  // per this many points: its memory then stays within a few times its
+  // entries.
+  static constexpr size_t kDenseShare = 4;
+  std::vector<T> perPoint_;                 // one per point, or empty
+  std::unordered_map<uint32_t, T> sparse_;  // point to value, while perPoint_ is empty
+  size_t sets_ = 0;                         // values set, entries of the file
 };
 
 using UVMap = VertexMap<Vector2>;     // default (0, 0)

@@ -2,6 +2,7 @@
 // handler. The mesh is built in ObjectReader_mesh.cpp.
 #include "lightwave/ObjectReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +19,19 @@ namespace {
 
 constexpr const char* kCorruptedLength = "Corrupted IFF length.";
 
-// A size the file system reports above this is not believed (a directory
-// reports an absurd one): the buffer then grows as the bytes come.
-constexpr long kLargestSizeGuess = 1L << 30;  // bytes
+// An IFF file starts with "FORM" and the length of what follows.
+constexpr size_t kIffHeaderBytes = 8;  // bytes
+// The longest object file read (its indices reach 2^24 points).
+constexpr uint64_t kLargestObjectFile = uint64_t(1) << 30;  // bytes
+// The smallest buffer a read starts with, doubled as the file goes on.
+constexpr size_t kFirstBuffer = size_t(1) << 16;  // bytes
 
 // Radians to degrees for the rotation of a texture block.
 constexpr float kRadToDeg = 57.295776f;
+
+// The value of a point a vertex map does not set.
+const Vector4 kNoColour{1.0f, 1.0f, 1.0f, 1.0f};
+const Vector2 kNoUV{0.0f, 0.0f};
 
 // Low bits of a polygon's header: its vertex count; the high six are flags.
 constexpr uint16_t kPolygonCountMask = 0x03FF;
@@ -159,6 +167,7 @@ class Loader {
     object_.tags.clear();
     while (in_.remaining() > 0) object_.tags.push_back(in_.readS0());
     object_.tagEntries.assign(object_.tags.size(), TagEntry{});
+    tagsNamed_ = false;
   }
 
   void readPoints() {
@@ -284,7 +293,9 @@ class Loader {
       return;
     }
     trace("Polygon surfaces");
-    for (size_t t = 0; t < object_.tags.size(); ++t) {
+    // The tags name their surfaces once per tag list, however many tag
+    // chunks follow it.
+    for (size_t t = tagsNamed_ ? object_.tags.size() : 0; t < object_.tags.size(); ++t) {
       const std::string key = object_.name + "::" + object_.tags[t];
       const int known = context_.findSurface(key);
       if (known >= 0) {
@@ -295,6 +306,7 @@ class Loader {
         trace("Surface number %d", object_.tagEntries[t].surface);
       }
     }
+    tagsNamed_ = true;
     while (in_.remaining() > 0) {
       const uint32_t polygon = in_.readVX();
       const uint16_t tag = in_.readU2();
@@ -336,7 +348,6 @@ class Loader {
       }
       ColorMap& map = object_.colourMaps[name];
       map.name = name;
-      map.resize(object_.points.size(), Vector4{1.0f, 1.0f, 1.0f, 1.0f});
       while (in_.remaining() > 0) {
         const uint32_t point = readPointIndex();
         Vector4 c;
@@ -344,7 +355,7 @@ class Loader {
         c.y = in_.readF4();
         c.z = in_.readF4();
         c.w = alpha ? in_.readF4() : 1.0f;
-        map.perPoint[point] = c;
+        map.set(point, c, object_.points.size(), kNoColour);
       }
     } else if (type == id4("TXUV")) {
       trace("Texture UV VMap : %s", name.c_str());
@@ -354,12 +365,11 @@ class Loader {
       }
       UVMap& map = object_.uvMaps[name];
       map.name = name;
-      map.resize(object_.points.size(), Vector2{0.0f, 0.0f});
       while (in_.remaining() > 0) {
         const uint32_t point = readPointIndex();
         const float u = in_.readF4();
         const float v = in_.readF4();
-        map.perPoint[point] = {u, v};
+        map.set(point, {u, v}, object_.points.size(), kNoUV);
       }
     } else {
       trace("Unknown VMAP type : %s", id4Text(type).text);
@@ -396,7 +406,6 @@ class Loader {
     } else if (type == id4("TXUV") && dimension == 2) {
       UVMap& map = object_.uvMaps[name];
       map.name = name;
-      map.resize(object_.points.size(), Vector2{0.0f, 0.0f});
       map.overrides.clear();
       map.overrides.reserve(in_.remaining() / 12);  // bytes of the smallest entry
       map.hasOverrides = true;
@@ -648,9 +657,14 @@ class Loader {
   std::string clipFile_;                    // the current clip's file name
   size_t layerPointBase_ = 0;               // the current layer's first point
   bool hiddenLayer_ = false;                // the current layer is hidden
+  bool tagsNamed_ = false;                  // the tags of the last tag list have their surfaces
 };
 
-// The whole file through the context's search directories, plus a NUL.
+// The whole file through the context's search directories, plus a NUL. An
+// IFF file says its length in its first eight bytes: the reading stops one
+// byte past it, so a file that never ends (a pipe, a device) is read no
+// further than the form it announces, and a longer file is still seen as
+// one (readObject refuses it).
 InputStream readFile(const std::string& name, const ImportContext& context) {
   krv::log("Reading file '%s'..", name.c_str());
   std::unique_ptr<uint8_t[]> bytes;
@@ -659,22 +673,45 @@ InputStream readFile(const std::string& name, const ImportContext& context) {
     krv::LogScope scope;
     FILE* file = context.openWithSearch(name, "rb");
     if (file == nullptr) fail("Couldn't open file!!");
-    // The size the file says it has is only a first guess: the reading below
-    // goes on to the true end (a file may change, a directory reads nothing).
-    size_t capacity = 1 << 16;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-      const long end = std::ftell(file);
-      if (end > 0 && end < kLargestSizeGuess) capacity = size_t(end) + 1;
-    }
+    // The size the file system reports is only a first guess for the
+    // buffer (a file may change, a directory reports an absurd size).
+    long reported = 0;  // bytes
+    if (std::fseek(file, 0, SEEK_END) == 0) reported = std::ftell(file);
     std::rewind(file);
-    bytes.reset(new uint8_t[capacity + 1]);
-    for (;;) {
-      size += std::fread(bytes.get() + size, 1, capacity - size, file);
-      if (size < capacity) break;
-      std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity * 2 + 1]);
-      std::memcpy(larger.get(), bytes.get(), size);
-      bytes = std::move(larger);
-      capacity *= 2;
+    uint8_t header[kIffHeaderBytes];
+    size = std::fread(header, 1, sizeof header, file);
+    size_t wanted = size;  // bytes: the whole file, then one more
+    if (size == sizeof header && std::memcmp(header, "FORM", 4) == 0) {
+      const uint64_t form = (uint64_t(header[4]) << 24) | (uint64_t(header[5]) << 16) | (uint64_t(header[6]) << 8) |
+                            uint64_t(header[7]);
+      if (form + kIffHeaderBytes > kLargestObjectFile) {
+        std::fclose(file);
+        fail("The object says it is %llu bytes long, more than the %zu MB an object may have.",
+             static_cast<unsigned long long>(form + kIffHeaderBytes), size_t(kLargestObjectFile >> 20));
+      }
+      wanted = size_t(form) + kIffHeaderBytes + 1;
+    }
+    // The length in the header is not believed for the buffer: it grows as
+    // the bytes come, up to that length.
+    size_t capacity = std::min(wanted, std::max(kFirstBuffer, reported > 0 ? size_t(reported) + 1 : 0));
+    try {
+      bytes.reset(new uint8_t[capacity + 1]);
+      std::memcpy(bytes.get(), header, size);
+      while (size < wanted) {
+        if (size == capacity) {
+          const size_t larger = std::min(wanted, capacity * 2);
+          std::unique_ptr<uint8_t[]> grown(new uint8_t[larger + 1]);
+          std::memcpy(grown.get(), bytes.get(), size);
+          bytes = std::move(grown);
+          capacity = larger;
+        }
+        const size_t got = std::fread(bytes.get() + size, 1, capacity - size, file);
+        if (got == 0) break;
+        size += got;
+      }
+    } catch (const std::bad_alloc&) {
+      std::fclose(file);
+      fail("Not enough memory to read the object.");
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -16,6 +16,9 @@ namespace {
 constexpr float kPi = 3.14159265359f;
 constexpr float kHalfPi = kPi / 2.0f;
 constexpr uint8_t kWhite = 255;
+// The per-point caches of the texture layers hold at most this many times
+// the mesh's points and corners together.
+constexpr size_t kPointCacheShare = 4;
 
 // Longitude of (a, b, c) around the b axis, radians.
 float longitude(float a, float c) {
@@ -219,6 +222,9 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
     std::vector<uint8_t> known;  // booleans, per point
   };
   std::unordered_map<const TextureLayer*, LayerCache> cacheOf;
+  // Points the caches hold, and how many they may: a few times the mesh.
+  size_t cachedPoints = 0;
+  const size_t pointCacheBudget = kPointCacheShare * (object.points.size() + triangleCount * 3);
   // The layers of the triangle before (neighbours mostly share a surface).
   const TextureLayer* lastLayer[2] = {nullptr, nullptr};
   LayerCache* lastCache[2] = {nullptr, nullptr};
@@ -280,9 +286,13 @@ std::unique_ptr<krv::RobustMesh> buildMesh(const ObjectData& object, const Impor
         cache.byPoint = layers[c]->projection == kProjectionPlanar ||
                         layers[c]->projection == kProjectionCylindrical ||
                         layers[c]->projection == kProjectionSpherical;
+        // A cache per point for every layer of every surface would cost
+        // layers x points: past a few, a layer maps each corner instead.
+        if (cache.byPoint && cachedPoints + object.points.size() > pointCacheBudget) cache.byPoint = false;
         if (cache.byPoint) {
           cache.perPoint.resize(object.points.size());
           cache.known.assign(object.points.size(), 0);
+          cachedPoints += object.points.size();
         }
       }
       caches[c] = &cache;

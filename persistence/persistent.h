@@ -236,7 +236,8 @@ class persistent_store {
   // Records may nest this deep (each object reference that brings in a new
   // object is one level). Scene nodes read a chain of younger siblings at the
   // level of the eldest, so only the true depth of a tree counts.
-  int maxDepth = 2000;
+  static constexpr int kDefaultMaxDepth = 2000;
+  int maxDepth = kDefaultMaxDepth;
   // No single array, string or byte run read may pass this many bytes.
   uint64_t maxArrayBytes = uint64_t(512) << 20;  // bytes
   // No string read may pass this many bytes (names and paths).

@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "core/Log.h"
 #include "platform/Paths.h"
@@ -22,10 +24,56 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
+// The picture this thread is decoding, for the decoder's remarks (FreeImage
+// calls its message handler without saying which picture it is reading).
+struct Decoding {
+  const char* what = nullptr;  // not owned: the loader's name of the picture
+  std::string firstRemark;     // the decoder's first remark on it
+};
+thread_local Decoding* decoding = nullptr;  // not owned: the DecodingScope's
+
 void DLL_CALLCONV freeImageMessage(FREE_IMAGE_FORMAT fif, const char* message) {
   const char* format = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(fif);
-  krv::log("FreeImage (%s) : %s", format ? format : "?", message ? message : "");
+  const char* text = message ? message : "";
+  if (!decoding) {
+    krv::log("FreeImage (%s) : %s", format ? format : "?", text);
+    return;
+  }
+  krv::log("Picture %s : FreeImage (%s) : %s", decoding->what, format ? format : "?", text);
+  if (decoding->firstRemark.empty()) decoding->firstRemark = text[0] ? text : "damaged";
 }
+
+// Says once per picture and process on standard error that the decoder
+// found the picture damaged: a cut or corrupted file still decodes, with
+// grey or garbled parts, and the log alone is not always kept.
+void reportDamage(const char* what, const std::string& remark) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!reported.insert(what).second) return;
+  std::fprintf(stderr, "picture %s is damaged: %s\n", what, remark.c_str());
+  std::fflush(stderr);
+}
+
+// Names the picture being decoded for the decoder's remarks while it lives,
+// and reports the damage they point to when it goes.
+class DecodingScope {
+ public:
+  explicit DecodingScope(const char* what) : previous_(decoding) {
+    current_.what = what;
+    decoding = &current_;
+  }
+  ~DecodingScope() {
+    decoding = previous_;
+    if (!current_.firstRemark.empty()) reportDamage(current_.what, current_.firstRemark);
+  }
+  DecodingScope(const DecodingScope&) = delete;
+  DecodingScope& operator=(const DecodingScope&) = delete;
+
+ private:
+  Decoding current_;
+  Decoding* previous_;  // not owned: an outer scope's
+};
 
 // FreeImage counts its initialisations; one for the whole process is enough,
 // and call_once keeps a loader thread from racing the main thread on it.
@@ -61,7 +109,11 @@ using File = std::unique_ptr<FILE, FileCloser>;
 bool headerSizeAcceptable(FREE_IMAGE_FORMAT fif, FreeImageIO* io, fi_handle handle, const char* what) {
   if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
   const long start = io->tell_proc(handle);
-  Bitmap header(FreeImage_LoadFromHandle(fif, io, handle, FIF_LOAD_NOPIXELS));
+  Bitmap header;
+  {
+    DecodingScope scope(what);
+    header.reset(FreeImage_LoadFromHandle(fif, io, handle, FIF_LOAD_NOPIXELS));
+  }
   io->seek_proc(handle, start, SEEK_SET);
   if (!header) return true;  // the full decode will report the problem
   const int64_t width = FreeImage_GetWidth(header.get());
@@ -163,7 +215,11 @@ bool loadFromFile(Picture& image, const std::string& fileName) {
   if (!headerSizeAcceptable(fif, &fileIO, file.get(), what)) return false;
   // FreeImage_Load would open the file again; decoding from the file already
   // open is the same thing without a second open.
-  Bitmap dib(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
+  Bitmap dib;
+  {
+    DecodingScope scope(what);
+    dib.reset(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
+  }
   if (!finish(image, std::move(dib), what)) return false;
   image.path = fileName;
   image.embeddedFile.clear();  // the picture now comes from this file
@@ -179,7 +235,11 @@ bool loadFromHandle(Picture& image, FreeImageIO* io, void* handle, const char* f
   if (fif == FIF_UNKNOWN && fileName) fif = FreeImage_GetFIFFromFilename(fileName);
   if (!readableFormat(fif, what)) return false;
   if (!headerSizeAcceptable(fif, io, handle, what)) return false;
-  Bitmap dib(FreeImage_LoadFromHandle(fif, io, handle, 0));
+  Bitmap dib;
+  {
+    DecodingScope scope(what);
+    dib.reset(FreeImage_LoadFromHandle(fif, io, handle, 0));
+  }
   return finish(image, std::move(dib), what);
 }
 
@@ -284,7 +344,11 @@ bool ImageHasAlpha(const std::string& fileName, uint32_t& flags) {
   if (!headerSizeAcceptable(fif, &fileIO, file.get(), what)) return false;
   // The whole picture is decoded: FreeImage tells a 32-bit picture with an
   // alpha channel from one whose alpha is opaque everywhere by its pixels.
-  Bitmap dib(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
+  Bitmap dib;
+  {
+    DecodingScope scope(what);
+    dib.reset(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
+  }
   if (!dib) {
     krv::log("Picture %s : cannot be decoded", what);
     return false;

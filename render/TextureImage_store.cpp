@@ -18,6 +18,7 @@
 //
 // This file needs nothing of the render code but the pictures, their loaders
 // and setImage; it can sit beside the persistence code as it is.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,8 +36,10 @@ constexpr uint8_t kPresent = 1;
 constexpr uint8_t kEmbeddedFile = 0;
 constexpr uint8_t kRawPixels = 1;
 
-// The whole file, or false when it cannot be read (or is too long to store).
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+// The whole file, or false when it cannot be read or is longer than `limit`
+// (a store's reader refuses longer byte runs; a file that never ends stops
+// there).
+bool readWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes) {
   FILE* file = platform::openFile(path, "rb");
   if (!file) return false;
   std::vector<uint8_t> data;
@@ -44,7 +47,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   size_t n;
   bool ok = true;
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (data.size() + n > UINT32_MAX) {
+    if (data.size() + n > std::min<uint64_t>(limit, UINT32_MAX)) {
       ok = false;
       break;
     }
@@ -86,7 +89,7 @@ void writePicture(persistent_store& store, const Picture* picture) {
     return;
   }
   std::vector<uint8_t> file;
-  if (!picture->embeddedFile.empty() || readWholeFile(picture->path, file)) {
+  if (!picture->embeddedFile.empty() || readWholeFile(picture->path, store.maxArrayBytes, file)) {
     const std::vector<uint8_t>& bytes = picture->embeddedFile.empty() ? file : picture->embeddedFile;
     store.writeByte(kPresent);
     store.writeByte(kEmbeddedFile);

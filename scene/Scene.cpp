@@ -45,8 +45,7 @@ int32_t Scene::addPrimitive(std::unique_ptr<Primitive> primitive) {
 bool Scene::addMaterial(std::unique_ptr<Surface> surface) {
   if (!surface) return false;
   // std::string compares length and bytes, zero bytes included.
-  for (const Surface* material : materials_)
-    if (material->name == surface->name) return false;
+  if (!materialIndex_.emplace(surface->name, int32_t(materials_.size())).second) return false;
   materials_.push_back(surface.release());
   return true;
 }
@@ -109,13 +108,8 @@ void Scene::prepare() {
       // the material count, which draws with no material.
       int32_t index = int32_t(materials_.size());
       if (slot < primitive->materialNames.size()) {
-        const std::string& name = primitive->materialNames[slot];
-        for (size_t m = 0; m < materials_.size(); ++m) {
-          if (materials_[m]->name == name) {
-            index = int32_t(m);
-            break;
-          }
-        }
+        const auto found = materialIndex_.find(primitive->materialNames[slot]);
+        if (found != materialIndex_.end()) index = found->second;
       }
       primitive->materialIndices.push_back(index);
     }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Vector.h"
@@ -46,7 +48,8 @@ class Scene : public persistent {
   int32_t addPrimitive(std::unique_ptr<Primitive> primitive);
   // Appends `surface` and returns true, unless a material with a byte-equal
   // name is already in the list: then nothing is added, `surface` is
-  // destroyed and the result is false.
+  // destroyed and the result is false. A material's name stays as it was
+  // when it was added (the scene finds materials by name through an index).
   bool addMaterial(std::unique_ptr<Surface> surface);
   // Appends `texture` and returns its index.
   int32_t addTexture(std::unique_ptr<TextureImage> texture);
@@ -116,6 +119,9 @@ class Scene : public persistent {
   std::vector<TextureImage*> textures_;     // owned
   std::vector<Primitive*> primitives_;      // owned; entries may be null
   std::vector<Surface*> materials_;         // owned
+  // Name to the index of the first material of that name, so that many
+  // materials are added and matched to mesh slots in linear time.
+  std::unordered_map<std::string, int32_t> materialIndex_;
   int32_t currentCamera_ = kNoCamera;
   int32_t pendingCamera_ = kNoCamera;
   SceneNode* root_ = nullptr;               // owned, with its siblings

@@ -11,17 +11,23 @@
 SceneNode::SceneNode(Scene* scene) : scene_(scene) {}
 
 SceneNode::~SceneNode() {
-  // Younger siblings go in a loop rather than through each other's
-  // destructors, so a long chain does not nest destructor calls.
-  SceneNode* sibling = nextSibling_;
+  // Younger siblings and the whole subtree go in a loop, each node's links
+  // cut before it is deleted, so neither a long chain nor a deep tree nests
+  // destructor calls.
+  std::vector<SceneNode*> pending;
+  if (nextSibling_) pending.push_back(nextSibling_);
+  if (firstChild_) pending.push_back(firstChild_);
   nextSibling_ = nullptr;
-  while (sibling) {
-    SceneNode* next = sibling->nextSibling_;
-    sibling->nextSibling_ = nullptr;
-    delete sibling;
-    sibling = next;
+  firstChild_ = nullptr;
+  while (!pending.empty()) {
+    SceneNode* node = pending.back();
+    pending.pop_back();
+    if (node->nextSibling_) pending.push_back(node->nextSibling_);
+    if (node->firstChild_) pending.push_back(node->firstChild_);
+    node->nextSibling_ = nullptr;
+    node->firstChild_ = nullptr;
+    delete node;
   }
-  delete firstChild_;
 }
 
 bool SceneNode::isAncestorOf(const SceneNode* node) const {

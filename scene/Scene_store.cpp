@@ -60,7 +60,10 @@ void Scene::serialize(persistent_store& store, bool writing) {
     // Each object is kept as soon as it is read, so a failure later frees it
     // with the scene.
     const uint32_t materialCount = store.readCountFor(persistent_store::kMinRecordBytes);
-    for (uint32_t i = 0; i < materialCount; ++i) materials_.push_back(readRecordAs<Surface>(store));
+    for (uint32_t i = 0; i < materialCount; ++i) {
+      materials_.push_back(readRecordAs<Surface>(store));
+      if (materials_.back()) materialIndex_.emplace(materials_.back()->name, int32_t(materials_.size() - 1));
+    }
     const uint32_t textureCount = store.readCountFor(persistent_store::kMinRecordBytes);
     for (uint32_t i = 0; i < textureCount; ++i) textures_.push_back(readRecordAs<TextureImage>(store));
     const uint32_t primitiveCount = store.readCountFor(persistent_store::kMinRecordBytes);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -36,10 +37,11 @@ void error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Keeps the last lines of the engine's log, so that a failure can show why
 // (the readers log their errors before they throw). With `print` the lines
-// also go to standard error as they come (-v).
+// also go to `out` as they come (-v; the conversion log). krvtool's own
+// messages (error) first end the log line left open there.
 class LogKeeper : public krv::Logger {
  public:
-  explicit LogKeeper(bool print) : print_(print) {}
+  explicit LogKeeper(bool print, FILE* out = stderr) : print_(print), out_(out) {}
   void log(const char* format, va_list args) override;
   // Writes the lines kept to standard error.
   void dump() const;
@@ -47,10 +49,11 @@ class LogKeeper : public krv::Logger {
  private:
   static constexpr size_t kKeptLines = 40;
   bool print_;
+  FILE* out_;  // not owned
   std::deque<std::string> lines_;
 };
 // Installs a LogKeeper as the engine's log sink and returns it (owned by the log).
-LogKeeper* keepLog(bool print);
+LogKeeper* keepLog(bool print, FILE* out = stderr);
 
 // A headless surface with the render device on it, current. Textures and
 // meshes upload as scenes load, so every command opens one first.

@@ -59,7 +59,7 @@ int convertCommand(const std::vector<std::string>& args) {
   }
 
   // The conversion log goes to standard output as it happens.
-  krv::setLogger(std::make_unique<krv::PrintLogger>(stdout));
+  keepLog(true, stdout);
   Device device;
   if (!openDevice(device)) return kExitFailure;
   std::unique_ptr<Scene> scene = loadAnyFile(in, search, options);

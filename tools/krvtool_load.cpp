@@ -24,7 +24,18 @@
 
 namespace krvtool {
 
+namespace {
+// The stream a printing log left in the middle of a line: each log line
+// starts with its line feed, so the last one is open until something ends it.
+FILE* openLogLine = nullptr;  // not owned
+}  // namespace
+
 void error(const char* format, ...) {
+  if (openLogLine) {
+    std::fputc('\n', openLogLine);
+    std::fflush(openLogLine);
+    openLogLine = nullptr;
+  }
   std::fputs("krvtool: ", stderr);
   va_list args;
   va_start(args, format);
@@ -36,7 +47,10 @@ void error(const char* format, ...) {
 void LogKeeper::log(const char* format, va_list args) {
   char line[4096];
   std::vsnprintf(line, sizeof line, format, args);
-  if (print_) std::fputs(line, stderr);
+  if (print_) {
+    std::fputs(line, out_);
+    openLogLine = out_;
+  }
   lines_.emplace_back(line);
   if (lines_.size() > kKeptLines) lines_.pop_front();
 }
@@ -48,8 +62,8 @@ void LogKeeper::dump() const {
   std::fputc('\n', stderr);
 }
 
-LogKeeper* keepLog(bool print) {
-  auto keeper = std::make_unique<LogKeeper>(print);
+LogKeeper* keepLog(bool print, FILE* out) {
+  auto keeper = std::make_unique<LogKeeper>(print, out);
   LogKeeper* raw = keeper.get();
   krv::setLogger(std::move(keeper));
   return raw;

@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "content/LwoWriter.h"
 #include "tests/lightwave/LwoTestSupport.h"
 
@@ -94,6 +105,113 @@ TEST(LwoBadInput, AFailedLoadTakesBackTheSurfacesItMade) {
   EXPECT_TRUE(o.failed);
   EXPECT_TRUE(context.surfaces.empty());
   EXPECT_TRUE(context.surfaceNames.empty());
+}
+
+// Many vertex maps, each naming a few of many points, cost what their
+// entries in the file do: the read does not ask for points x maps values
+// (here some 19 GB), and each map still gives its values, the default for
+// the points it does not set, and follows points added after it.
+TEST(LwoBadInput, ManyVertexMapsOverManyPointsCostTheirEntries) {
+  constexpr uint32_t kPoints = 60000;
+  constexpr uint32_t kMaps = 20000;
+  Bytes pnts;
+  for (uint32_t i = 0; i < kPoints; ++i) pnts.f3(float(i), 0, 0);
+  Bytes body;
+  body.id("LWO2").add(tags({"S"})).add(layer()).add(chunk("PNTS", pnts)).add(faces({{0, 1, 2}}));
+  for (uint32_t m = 0; m < kMaps; ++m) {
+    Bytes entry;
+    entry.id("RGB ").u2(3).s0("M" + std::to_string(m)).vx(m * 3 % kPoints).f3(float(m), 0.5f, 0.25f);
+    body.add(chunk("VMAP", entry));
+  }
+  // A map over every point, then one of three points that grows past them.
+  Bytes full, early, late;
+  full.id("TXUV").u2(2).s0("Full");
+  for (uint32_t i = 0; i < kPoints; ++i) full.vx(i).f4(float(i)).f4(1);
+  body.add(chunk("VMAP", full));
+  Bytes few;
+  few.f3(0, 0, 0).f3(1, 0, 0);
+  early.id("TXUV").u2(2).s0("Grows").vx(0).f4(7).f4(7).vx(1).f4(8).f4(8);
+  late.id("TXUV").u2(2).s0("Grows").vx(kPoints + 1).f4(9).f4(9);
+  body.add(chunk("VMAP", early)).add(chunk("PNTS", few)).add(chunk("VMAP", late));
+  const Outcome o = readBytes(chunk("FORM", body).data);
+  ASSERT_FALSE(o.failed) << o.error;
+
+  const Vector4 white{1, 1, 1, 1};
+  ASSERT_EQ(o.object.colourMaps.size(), size_t(kMaps));
+  for (uint32_t m : {0u, 1u, 777u, kMaps - 1}) {
+    const LW::ColorMap& map = o.object.colourMaps.at("M" + std::to_string(m));
+    const Vector4 set = map.lookup(0, m * 3 % kPoints, white);
+    EXPECT_EQ(set.x, float(m));
+    EXPECT_EQ(set.y, 0.5f);
+    EXPECT_EQ(set.w, 1.0f);
+    EXPECT_EQ(map.lookup(0, m * 3 % kPoints + 1, white).y, 1.0f) << "a point the map does not set";
+  }
+  const LW::UVMap& full2 = o.object.uvMaps.at("Full");
+  EXPECT_EQ(full2.lookup(0, 12345, {0, 0}).u, 12345.0f);
+  const LW::UVMap& grows = o.object.uvMaps.at("Grows");
+  EXPECT_EQ(grows.lookup(0, 1, {0, 0}).u, 8.0f);
+  EXPECT_EQ(grows.lookup(0, kPoints + 1, {0, 0}).u, 9.0f);
+  EXPECT_EQ(grows.lookup(0, 2, {0, 0}).u, 0.0f);
+}
+
+// Every tag chunk of an object with many tags and many tag chunks assigns
+// its polygons; the tags are named once, not once per chunk (which made the
+// read quadratic in the tags).
+TEST(LwoBadInput, ManyTagChunksAssignTheirPolygons) {
+  constexpr uint16_t kTags = 5000;
+  Bytes names, polygons;
+  for (uint16_t t = 0; t < kTags; ++t) names.s0("T" + std::to_string(t));
+  polygons.id("FACE");
+  for (uint16_t t = 0; t < kTags; ++t) polygons.u2(3).vx(0).vx(1).vx(2);
+  Bytes body;
+  body.id("LWO2").add(chunk("TAGS", names)).add(layer()).add(points({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  body.add(chunk("POLS", polygons));
+  for (uint16_t t = 0; t < kTags; ++t) body.add(surfaceTags({{t, uint16_t(kTags - 1 - t)}}));
+  LW::ImportContext context;
+  const Outcome o = readBytes(chunk("FORM", body).data, context);
+  ASSERT_FALSE(o.failed) << o.error;
+  ASSERT_EQ(o.object.triangles.size(), size_t(kTags));
+  for (uint16_t t = 0; t < kTags; ++t) ASSERT_EQ(o.object.triangles[t].tag, kTags - 1 - t) << t;
+  ASSERT_EQ(context.surfaces.size(), size_t(kTags));
+  EXPECT_EQ(context.findSurface("test.lwo::T4321"), 4321);
+  for (const LW::SurfaceEntry& entry : context.surfaces) EXPECT_TRUE(entry.used);
+}
+
+// A file that never ends (a device, a pipe) is read no further than the
+// form its first bytes announce, and a form longer than an object may be is
+// refused before it is read.
+TEST(LwoBadInput, AFileThatNeverEndsIsAClearError) {
+  std::signal(SIGPIPE, SIG_IGN);  // the pipe's writer sees the reader go
+  const std::string fifo = writeTemp("endless.lwo", {});
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const uint8_t header[] = {'F', 'O', 'R', 'M', 0, 0, 0, 100};
+    std::vector<uint8_t> zeros(65536, 0);
+    if (write(fd, header, sizeof header) == ssize_t(sizeof header)) {
+      while (write(fd, zeros.data(), zeros.size()) > 0) {
+      }
+    }
+    close(fd);
+  });
+  const std::string huge = writeTemp("huge.lwo", {'F', 'O', 'R', 'M', 0x7F, 0xFF, 0xFF, 0xFF, 'L', 'W', 'O', '2'});
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "This is not an IFF-file."},
+      {fifo, "Corrupted IFF length."},
+      {huge, "The object says it is 2147483655 bytes long, more than the 1024 MB an object may have."},
+  };
+  for (const auto& [path, error] : cases) {
+    LogCapture log;
+    LW::ImportContext context;
+    LW::ObjectData object;
+    EXPECT_THROW(LW::readObject(path, context, object), bool) << path;
+    EXPECT_EQ(log.lastError(), error) << path;
+  }
+  writer.join();
+  std::remove(fifo.c_str());
+  std::remove(huge.c_str());
 }
 
 // A file with every kind of chunk the reader handles.

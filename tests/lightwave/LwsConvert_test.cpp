@@ -8,10 +8,12 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Log.h"
@@ -258,6 +260,67 @@ TEST(ConvertScene, HierarchyFollowsParentItems) {
   scene->animate(0);
 }
 
+// A chain of `items` null objects, each the child of the one before it or,
+// `reversed`, of the one after it. With `moving`, every item moves on its
+// nine channels, so the deepest holds the most nested records a node can.
+std::string chainScene(int items, bool reversed, bool moving = true) {
+  std::string text = kHeader;
+  const std::string channels = moving ? motion("ObjectMotion", kStill9, {0, 3, 6}) : std::string();
+  char parent[32];
+  for (int i = 0; i < items; ++i) {
+    text += "AddNullObject N" + std::to_string(i) + "\n" + channels;
+    const int p = reversed ? i + 1 : i - 1;
+    if (p >= 0 && p < items) {
+      std::snprintf(parent, sizeof parent, "ParentItem 1%07X\n", p);
+      text += parent;
+    }
+  }
+  return text;
+}
+
+// Levels of the tree under and including `node`, counted without recursion.
+int treeDepth(const SceneNode* node) {
+  int deepest = 0;
+  std::vector<std::pair<const SceneNode*, int>> pending{{node, 1}};
+  while (!pending.empty()) {
+    const auto [n, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const SceneNode* c = n->firstChild(); c; c = c->nextSibling()) pending.emplace_back(c, depth + 1);
+  }
+  return deepest;
+}
+
+// A parent chain converts as deep as a scene file can hold: the scene
+// stores, reads back and animates. One item deeper, in either order of the
+// items, and far deeper (which no walk of the tree would survive by
+// recursion) the conversion fails with a clear message and frees what it
+// made.
+TEST(ConvertScene, ParentChainsStopAtTheDepthASceneFileHolds) {
+  TempDir dir;
+  const int deepest = LW::kMaxNodeDepth - 1;  // items: the root is one level more
+  {
+    std::unique_ptr<Scene> scene = convert(dir, chainScene(deepest, false));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(treeDepth(scene->root()), LW::kMaxNodeDepth);
+    const std::string stored = dir.path + "/deep.krv";
+    dir.files.push_back("deep.krv");
+    std::string why;
+    ASSERT_TRUE(saveSceneFile(*scene, stored, &why)) << why;
+    std::unique_ptr<Scene> back = loadSceneFile(stored, &why);
+    ASSERT_NE(back, nullptr) << why;
+    EXPECT_EQ(treeDepth(back->root()), LW::kMaxNodeDepth);
+    back->animate(0.5f);
+  }
+  for (const auto& [items, reversed] : {std::pair{deepest + 1, false}, std::pair{deepest + 1, true},
+                                        std::pair{30000, false}, std::pair{30000, true}}) {
+    LogCapture log;
+    EXPECT_THROW(convert(dir, chainScene(items, reversed, items <= deepest + 1)), bool)
+        << items << (reversed ? " reversed" : "");
+    EXPECT_TRUE(log.has("levels a scene file holds")) << items << (reversed ? " reversed" : "");
+  }
+}
+
 TEST(ConvertScene, BonesMakeASkinAndAccumulateTheirRest) {
   if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureDir;
   TempDir dir;
@@ -350,6 +413,10 @@ TEST(ConvertScene, ErrorsPassToTheCaller) {
   // An object file that is not an object.
   dir.write("junk.lwo", "FORM\0\0\0\4JUNK");
   EXPECT_THROW(convert(dir, std::string(kHeader) + "LoadObjectLayer 1 junk.lwo\n"), bool);
+  // A scene file that never ends stops at the cap instead of filling memory.
+  LogCapture log;
+  EXPECT_THROW(LW::loadScene("/dev/zero", LW::kLoadNoTextures, std::vector<std::string>{}), bool);
+  EXPECT_TRUE(log.has("'/dev/zero' is longer than the 64 MB a scene file may have.")) << log.text;
 }
 
 // --- With a GL context -------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "render/Image.h"
 #include "render/ImageLoad.h"
 #include "render/NormalMap.h"
@@ -430,6 +431,50 @@ TEST(ImageLoadTest, JpegFromMemoryKeepsItsSize) {
   EXPECT_EQ(picture.width, 40);
   EXPECT_EQ(picture.height, 30);
   EXPECT_NEAR(picture.pixels[2], 128, 8);  // red of the top left pixel
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A JPEG cut to half its length still decodes (its lower part grey): the
+// decoder's remark reaches the log with the file's name, and standard error
+// says once per file, however often it is loaded, that it is damaged. An
+// intact picture gives no such line.
+TEST(ImageLoadTest, ACutJpegIsNamedInTheLogAndOnceOnStandardError) {
+  const std::vector<uint8_t> jpeg = encode(makeBitmap(64, 64, 24, [](int x, int y) {
+    return Bgra{uint8_t(x * 4), uint8_t(y * 4), 200, 255};
+  }), FIF_JPEG, JPEG_QUALITYSUPERB);
+  TempDir dir;
+  const std::string whole = dir.write("whole.jpg", jpeg);
+  const std::string cut = dir.write("halfcut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+
+  FILE* logFile = std::tmpfile();
+  ASSERT_NE(logFile, nullptr);
+  auto previous = krv::setLogger(std::make_unique<krv::PrintLogger>(logFile));
+  testing::internal::CaptureStderr();
+  Image24 picture(0, 0, 0);
+  EXPECT_TRUE(loadImage(picture, whole));
+  uint32_t alpha = 0;
+  EXPECT_TRUE(ImageHasAlpha(cut, alpha));
+  EXPECT_TRUE(loadImage(picture, cut));
+  Image32 again(0, 0, 0);
+  EXPECT_TRUE(loadImage(again, cut));
+  const std::string err = testing::internal::GetCapturedStderr();
+  krv::setLogger(std::move(previous));
+  std::string log;
+  std::rewind(logFile);
+  for (int c; (c = std::fgetc(logFile)) != EOF;) log += char(c);
+  std::fclose(logFile);
+
+  EXPECT_EQ(countOf(err, "halfcut.jpg"), 1u) << err;
+  EXPECT_EQ(countOf(err, "damaged"), 1u) << err;
+  EXPECT_EQ(countOf(err, "whole.jpg"), 0u) << err;
+  EXPECT_EQ(countOf(log, "whole.jpg"), 0u) << log;
+  // One remark (at least) per decode of the cut file, each naming it.
+  EXPECT_GE(countOf(log, "Picture " + cut + " : FreeImage (JPEG) : "), 3u) << log;
 }
 
 // Every prefix and a run of corrupted copies of a PNG and a JPEG: no crash,

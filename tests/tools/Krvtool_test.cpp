@@ -287,4 +287,30 @@ TEST_F(KrvtoolTest, HelpAndFailures) {
   }
 }
 
+// The log's lines start with their line feed, so its last line is open when
+// the tool fails: krvtool ends it before its own message, on the stream the
+// log went to, whether the log goes to standard output (convert) or to
+// standard error (info -v).
+TEST_F(KrvtoolTest, ItsOwnMessageStartsALineOfItsOwn) {
+  const std::string scene = dir + "/old.lws";
+  FILE* file = std::fopen(scene.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("LWSC\n2\n", file);
+  std::fclose(file);
+
+  const ToolRun convert = run("convert " + scene + " " + dir + "/scene.krv");
+  std::remove(scene.c_str());
+  EXPECT_EQ(convert.status, 1);
+  EXPECT_NE(convert.out.find("Unsupported file version.\n"), std::string::npos) << convert.out;
+  EXPECT_EQ(convert.err.rfind("krvtool: cannot read", 0), 0u) << convert.err;
+
+  file = std::fopen(scene.c_str(), "w");
+  std::fputs("LWSC\n2\n", file);
+  std::fclose(file);
+  const ToolRun info = run("info -v " + scene);
+  std::remove(scene.c_str());
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.err.find("Unsupported file version.\nkrvtool: cannot read"), std::string::npos) << info.err;
+}
+
 }  // namespace
