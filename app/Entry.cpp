@@ -8,6 +8,7 @@
 #include "app/Music.h"
 #include "app/ShowDevice.h"
 #include "app/ShowScript.h"
+#include "app/ShowSeek.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
 #include "platform/FrameMemory.h"
@@ -105,12 +106,15 @@ void showLoadingScreen(const EntryHooks& hooks) {
   activeBrushes().clear();
 }
 
-// Runs frames until the quit message arrives.
-void runFrameLoop(uint32_t showStart, const EntryHooks& hooks) {
+// Runs frames from show time `from` until the quit message arrives or the
+// show time reaches `to` (when not negative). Seconds.
+void runFrameLoop(uint32_t showStart, const EntryHooks& hooks, float from, float to) {
   for (uint64_t frame = 0;; ++frame) {
     // The show time is taken before the messages, so a frame draws the time
     // at which it started.
-    const float showTime = static_cast<float>(elapsedMilliseconds(showStart, platform::milliseconds())) * 0.001f;
+    const float showTime =
+        from + static_cast<float>(elapsedMilliseconds(showStart, platform::milliseconds())) * 0.001f;
+    if (to >= 0.0f && showTime >= to) return;
 
     platform::Message message;
     while (platform::peekMessage(message)) {
@@ -212,8 +216,13 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   stopModule();
   timeLine().rewind();
   startStream(kShowStream);
+  // A show started later replays everything before its start first.
+  if (options.from > 0.0f) {
+    log("The show starts at %.3f s\n", options.from);
+    startShowAt(options.from);
+  }
 
-  runFrameLoop(platform::milliseconds(), hooks);
+  runFrameLoop(platform::milliseconds(), hooks, options.from, options.to);
 
   stopModule();
   closeSound();

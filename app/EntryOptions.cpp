@@ -1,5 +1,6 @@
 #include "app/EntryOptions.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,8 @@ constexpr const char* kWindowedKey = "Windowed";
 constexpr const char* kSizeKey = "Size";
 constexpr const char* kAnswerKey = "Answer";
 constexpr const char* kLogKey = "Log";
+constexpr const char* kFromKey = "From";
+constexpr const char* kToKey = "To";
 
 constexpr const char* kUsage =
     "Usage: windrose [options]\n"
@@ -31,10 +34,13 @@ constexpr const char* kUsage =
     "                  in the background during the show\n"
     "  --ask           show the disclaimer, whatever ./Windrose.ini says\n"
     "  --log FILE      append the engine's log to FILE (- for standard error)\n"
+    "  --from S        start at show time S seconds (0 to 250), every earlier\n"
+    "                  event replayed and the music put at S\n"
+    "  --to S          end the show at show time S seconds, as Escape does\n"
     "  --help          this text\n"
     "\n"
     "The same choices may be kept in section [Windrose] of ./Windrose.ini:\n"
-    "  Windowed=0|1  Size=WxH  Answer=ask|yes|no  Log=FILE\n"
+    "  Windowed=0|1  Size=WxH  Answer=ask|yes|no  Log=FILE  From=S  To=S\n"
     "The command line overrides the file; of two contradicting options the\n"
     "later wins.\n"
     "\n"
@@ -73,6 +79,17 @@ std::string sizeWanted() {
 
 }  // namespace
 
+bool parseShowTime(const std::string& text, float& seconds) {
+  if (text.empty() || text.size() > 16) return false;
+  for (char c : text)
+    if ((c < '0' || c > '9') && c != '.') return false;
+  char* end = nullptr;
+  const float value = std::strtof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !(value >= 0.0f && value <= kLatestShowTime)) return false;
+  seconds = value;
+  return true;
+}
+
 bool parseWindowSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
@@ -94,7 +111,7 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
       attached = arg.substr(equals + 1);
       arg.erase(equals);
     }
-    const bool takesValue = arg == "--size" || arg == "--log";
+    const bool takesValue = arg == "--size" || arg == "--log" || arg == "--from" || arg == "--to";
     if (attached && !takesValue) {
       // Appended piece by piece: a quote put before a temporary string trips
       // a false overlap warning of the compiler in optimised builds.
@@ -136,10 +153,19 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
         return EntryCommand::kBadCommandLine;
       }
       options.logFile = value;
+    } else if (arg == "--from" || arg == "--to") {
+      if (!parseShowTime(value, arg == "--from" ? options.from : options.to)) {
+        error = arg + " takes seconds of show time (0 to 250), not '" + printable(value) + "'";
+        return EntryCommand::kBadCommandLine;
+      }
     } else {
       error = "unknown option '" + printable(argv[i] ? argv[i] : "") + "'";
       return EntryCommand::kBadCommandLine;
     }
+  }
+  if (!help && options.to >= 0.0f && !(options.to > options.from)) {
+    error = "the end (--to, To=) must come after the start (--from, From=)";
+    return EntryCommand::kBadCommandLine;
   }
   return help ? EntryCommand::kHelp : EntryCommand::kRun;
 }
@@ -178,6 +204,11 @@ void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vecto
     }
   }
   if (const std::string value = read(kLogKey); !value.empty()) options.logFile = value;
+  for (const char* key : {kFromKey, kToKey}) {
+    float& seconds = key == kFromKey ? options.from : options.to;
+    if (const std::string value = read(key); !value.empty() && !parseShowTime(value, seconds))
+      ignored(key, value, "seconds of show time (0 to 250)");
+  }
 }
 
 const char* entryUsage() { return kUsage; }

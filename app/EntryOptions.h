@@ -34,7 +34,18 @@ struct EntryOptions {
   // The file the engine log is appended to; kLogToStandardError for
   // standard error; empty: no log is written.
   std::string logFile;
+  // The show time the show starts at, every earlier event replayed, and the
+  // one it ends at (negative: it plays until Escape). Seconds.
+  float from = 0.0f;
+  float to = -1.0f;
 };
+
+// The show times --from and --to accept. Seconds.
+inline constexpr float kLatestShowTime = 250.0f;
+
+// `text` as a decimal number of seconds from 0 to kLatestShowTime; false,
+// leaving `seconds` alone, otherwise.
+bool parseShowTime(const std::string& text, float& seconds);
 
 // The bounds of a window side.
 inline constexpr int kMinWindowSide = 1;     // pixels
@@ -52,7 +63,7 @@ enum class EntryCommand {
 EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& options, std::string& error);
 
 // Reads the keys "Windowed" (0 or 1), "Size" ("WxH"), "Answer" ("ask", "yes"
-// or "no") and "Log" (a file name) of section "Windrose" in the INI file at
+// or "no"), "Log" (a file name), "From" and "To" (seconds) of section "Windrose" in the INI file at
 // `path` over `options`. An empty or absent key changes nothing; a key whose
 // value is not understood is left out and a line saying why is added to
 // `warnings`.

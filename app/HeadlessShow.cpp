@@ -5,6 +5,7 @@
 #include "app/FrameLoop.h"
 #include "app/ShowDevice.h"
 #include "app/ShowScript.h"
+#include "app/ShowSeek.h"
 #include "core/Log.h"
 #include "platform/FrameMemory.h"
 #include "platform/Headless.h"
@@ -16,13 +17,6 @@
 #include "show/TimeLine.h"
 
 namespace krv {
-
-namespace {
-
-// How long a frame waits for a scene still loading, as a scene brush would.
-constexpr uint32_t kLoadWaitMs = 10000;
-
-}  // namespace
 
 std::unique_ptr<HeadlessShow> HeadlessShow::open(bool backgroundLoading, std::string* error) {
   if (renderDevice) {
@@ -56,8 +50,7 @@ HeadlessShow::~HeadlessShow() {
 }
 
 void HeadlessShow::drawFrame(float showTime) {
-  timeLine().advance(showTime);
-  if (!sceneStock().waitForLoads(kLoadWaitMs)) log("Error !! a scene still loads after %u ms\n", kLoadWaitMs);
+  reachShowTime(showTime);
   krv::drawFrame(showTime);
 }
 

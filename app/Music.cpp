@@ -1,5 +1,7 @@
 #include "app/Music.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/Timer.h"
@@ -27,6 +29,7 @@ struct MusicState {
   SoundModuleHandle module{};  // 0 when none
   SoundStreamHandle stream{};  // 0 when none
   int channel = -1;            // -1 when the stream does not play
+  float moduleShowStart = -1.0f;  // seconds of show time; negative when the module is not the show's
 };
 
 MusicState state;
@@ -51,6 +54,8 @@ const SoundCalls kLibraryCalls = {
     FSOUND_Stream_Play,
     FSOUND_SetPan,
     FSOUND_Stream_Close,
+    FSOUND_Stream_SetTime,
+    FMUSIC_SetTime,
 };
 
 const SoundCalls* calls = &kLibraryCalls;  // not owned
@@ -92,6 +97,7 @@ bool playModule(const char* fileName) {
   // The module this one replaces would otherwise stay loaded, out of reach,
   // until the library closes.
   if (state.module != SoundModuleHandle{}) calls->freeSong(state.module);
+  state.moduleShowStart = -1.0f;
   state.module = calls->loadSong(fileName);
   if (state.module == SoundModuleHandle{}) return false;
   const int type = calls->getType(state.module);
@@ -141,6 +147,19 @@ void closeStream() {
 void closeSound() {
   calls->close();
   state = MusicState{};
+}
+
+void setModuleShowStart(float showTime) { state.moduleShowStart = showTime; }
+
+void positionMusic(float showTime) {
+  const auto milliseconds = [](float seconds) {
+    return static_cast<int>(std::lround(std::max(0.0f, seconds) * 1000.0f));
+  };
+  if (state.stream != SoundStreamHandle{}) {
+    calls->setStreamTime(state.stream, milliseconds(showTime));
+  } else if (state.module != SoundModuleHandle{} && state.moduleShowStart >= 0.0f) {
+    calls->setModuleTime(state.module, milliseconds(showTime - state.moduleShowStart));
+  }
 }
 
 bool musicStreamCallback(SoundStreamHandle /*stream*/, void* buffer, int /*length*/,

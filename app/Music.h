@@ -41,6 +41,15 @@ void closeStream();
 // Shuts the sound library down.
 void closeSound();
 
+// Records that the module just played replaced the stream at `showTime`
+// (seconds of show time), so the music can be put at a later show time.
+void setModuleShowStart(float showTime);
+
+// Puts the music where a show started at 0 has it at `showTime` (seconds):
+// the stream while it plays, else the module the show switched to, counted
+// from its switch. Does nothing when neither plays.
+void positionMusic(float showTime);
+
 // Prints a stream's synchronisation point (`buffer` holds its name) or its
 // end (`buffer` null). Touches no state.
 bool musicStreamCallback(SoundStreamHandle stream, void* buffer, int length, int userData);
@@ -73,6 +82,8 @@ struct SoundCalls {
   int (*playStream)(int channel, SoundStreamHandle stream);
   bool (*setPan)(int channel, int pan);
   bool (*closeStream)(SoundStreamHandle stream);
+  bool (*setStreamTime)(SoundStreamHandle stream, int milliseconds);
+  bool (*setModuleTime)(SoundModuleHandle module, int milliseconds);
 };
 
 // The sound library's own entry points.

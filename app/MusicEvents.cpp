@@ -5,4 +5,5 @@
 void EvtStartMusic::fire(float) {
   krv::closeStream();
   krv::playModule(fileName_.c_str());
+  krv::setModuleShowStart(time());
 }

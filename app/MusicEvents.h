@@ -11,7 +11,8 @@ class EvtStartMusic : public krv::TimeLineEvent {
   EvtStartMusic(float time, std::string fileName) : TimeLineEvent(time), fileName_(std::move(fileName)) {}
   EvtStartMusic(krv::TimeLine& line, float time, std::string fileName)
       : TimeLineEvent(line, time), fileName_(std::move(fileName)) {}
-  // Closes the show stream, then loads and plays the module.
+  // Closes the show stream, then loads and plays the module, noting its
+  // show time for positionMusic.
   void fire(float showTime) override;
   const std::string& fileName() const { return fileName_; }
 

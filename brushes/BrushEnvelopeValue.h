@@ -12,6 +12,7 @@ class BrushEnvelopeValue : public Brush {
  public:
   explicit BrushEnvelopeValue(float* valueTarget = nullptr) : target(valueTarget) {}
   void render(float localTime) override;
+  void settle(float endTime) override { render(endTime); }
 
   Envelope envelope{0.0f};  // the value over local time; 0 without keys
   float* target = nullptr;  // not owned; nothing is stored while null

@@ -23,6 +23,7 @@ class BrushEnvelopeZoomFactor : public Brush {
   BrushEnvelopeZoomFactor() = default;
   BrushEnvelopeZoomFactor(std::string sceneName, int32_t cameraIndex) : scene(std::move(sceneName)), camera(cameraIndex) {}
   void render(float localTime) override;
+  void settle(float endTime) override { render(endTime); }
 
   // Sets `zoom` (positive) as the zoom factor of `target`.
   static void setZoomFactor(Camera& target, float zoom);

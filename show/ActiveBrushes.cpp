@@ -22,6 +22,7 @@ void ActiveBrushes::render(float showTime) {
       const float localTime = showTime - it->startTime;
       Brush* brush = it->brush;
       if (brush->isFinished(localTime)) {
+        brush->settle(brush->duration);
         if (brush->deleteWhenFinished) delete brush;
         it = layer.erase(it);
         continue;

@@ -23,6 +23,11 @@ class Brush {
   virtual void render(float localTime) = 0;
   // True when the duration is non-zero and not greater than `localTime`.
   virtual bool isFinished(float localTime) { return duration != 0.0f && duration <= localTime; }
+  // Called once as the brush finishes, with its duration, before it is
+  // dropped. A brush that sets what others read (a value, a camera) leaves it
+  // as its envelope has it at the end, whichever frames were drawn, so the
+  // show after it does not depend on the frame rate or on where it started.
+  virtual void settle(float endTime) { (void)endTime; }
 
   // Animated channels. Without keys, channels 0-3 and 8 yield 0 and channels
   // 4-7 (the colour) yield 1; both ends hold the end key's value.

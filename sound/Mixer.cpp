@@ -127,6 +127,20 @@ bool Mixer::modulePlaying(SoundModuleHandle module) {
   return player != nullptr && player->playing();
 }
 
+SoundError Mixer::setModuleTime(SoundModuleHandle module, int milliseconds) {
+  std::lock_guard lock(mutex_);
+  ModulePlayer* player = findModule(module);
+  if (player == nullptr || milliseconds < 0) return kInvalidParameter;
+  player->seek(milliseconds * 0.001, rate_);
+  return kNoError;
+}
+
+int Mixer::moduleTime(SoundModuleHandle module) {
+  std::lock_guard lock(mutex_);
+  const ModulePlayer* player = findModule(module);
+  return player == nullptr ? -1 : static_cast<int>(std::lround(player->position() * 1000.0));
+}
+
 SoundStreamHandle Mixer::addStream(std::unique_ptr<StreamPlayer> stream) {
   std::lock_guard lock(mutex_);
   const std::uint32_t id = nextId_++;
@@ -214,6 +228,21 @@ bool Mixer::streamPlaying(SoundStreamHandle stream) {
   std::lock_guard lock(mutex_);
   const Stream* found = findStream(stream);
   return found != nullptr && found->channel >= 0;
+}
+
+SoundError Mixer::setStreamTime(SoundStreamHandle stream, int milliseconds) {
+  std::lock_guard lock(mutex_);
+  Stream* found = findStream(stream);
+  if (found == nullptr || milliseconds < 0) return kInvalidParameter;
+  found->player->seek(static_cast<long>(static_cast<int64_t>(milliseconds) * rate_ / 1000));
+  return kNoError;
+}
+
+int Mixer::streamTime(SoundStreamHandle stream) {
+  std::lock_guard lock(mutex_);
+  const Stream* found = findStream(stream);
+  if (found == nullptr || rate_ <= 0) return -1;
+  return static_cast<int>(static_cast<int64_t>(found->player->position()) * 1000 / rate_);
 }
 
 void Mixer::mixChunk(float* out, int frames, std::vector<std::uint32_t>& ended) {

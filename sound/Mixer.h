@@ -41,6 +41,8 @@ class Mixer {
   int moduleVolume(SoundModuleHandle module);        // -1 for no such module
   float moduleSeparation(SoundModuleHandle module);  // -1 for no such module
   bool modulePlaying(SoundModuleHandle module);
+  SoundError setModuleTime(SoundModuleHandle module, int milliseconds);
+  int moduleTime(SoundModuleHandle module);  // milliseconds; -1 for no such module
 
   SoundStreamHandle addStream(std::unique_ptr<StreamPlayer> stream);
   SoundError closeStream(SoundStreamHandle stream);
@@ -50,6 +52,8 @@ class Mixer {
   int playStream(int channel, SoundStreamHandle stream, SoundError& error);
   SoundError setPan(int channel, int pan);
   bool streamPlaying(SoundStreamHandle stream);
+  SoundError setStreamTime(SoundStreamHandle stream, int milliseconds);
+  int streamTime(SoundStreamHandle stream);  // milliseconds; -1 for no such stream
 
   // Fills `out` with `frames` stereo frames of everything that plays, then
   // calls the end callbacks of the streams that ended meanwhile. Called on

@@ -1,5 +1,6 @@
 #include "sound/ModulePlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -120,15 +121,47 @@ void ModulePlayer::setPanSeparation(float separation) {
 
 void ModulePlayer::play() {
   parts_->decoder->set_position_order_row(0, 0);
+  position_ = 0.0;
   playing_ = true;
 }
 
 void ModulePlayer::stop() { playing_ = false; }
 
+void ModulePlayer::seek(double seconds, int rate) {
+  seconds = std::max(0.0, seconds);
+  // Past the end the song has started again from its first order.
+  const double duration = parts_->decoder->get_duration_seconds();  // seconds
+  const double inSong = duration > 0.0 ? std::fmod(seconds, duration) : 0.0;  // seconds
+  // The decoder lands on the start of a row near the time, before or after
+  // it: it is sent further back until it lands before, then the rest up to
+  // the time is rendered and dropped.
+  double back = 0.0;     // seconds
+  double reached = 0.0;  // seconds
+  for (int tries = 0; tries < 32; ++tries) {
+    const double target = std::max(0.0, inSong - back);
+    reached = parts_->decoder->set_position_seconds(target);
+    if (reached <= inSong || target == 0.0) break;
+    back = back * 2.0 + 0.05;
+  }
+  constexpr long kMostDropped = 10;  // seconds
+  const long skip = std::clamp(std::lround((inSong - reached) * rate), 0L, kMostDropped * rate);  // frames
+  constexpr long kPiece = 4096;  // frames
+  std::vector<float> dropped(static_cast<size_t>(kPiece) * 2);
+  long done = 0;  // frames
+  while (done < skip) {
+    const size_t asked = static_cast<size_t>(std::min(skip - done, kPiece));
+    const size_t got = parts_->decoder->read_interleaved_stereo(rate, asked, dropped.data());
+    done += static_cast<long>(got);
+    if (got < asked) break;
+  }
+  position_ = seconds - inSong + reached + static_cast<double>(done) / rate;
+}
+
 void ModulePlayer::mixInto(float* mix, float* scratch, int frames, int rate) {
   if (!playing_ || frames <= 0) return;
   const size_t rendered = parts_->decoder->read_interleaved_stereo(
       rate, static_cast<size_t>(frames), scratch);  // frames
+  position_ += static_cast<double>(rendered) / rate;
   const float gain = static_cast<float>(masterVolume_) / kMaxVolume;
   for (size_t i = 0; i < rendered * 2; ++i) mix[i] += scratch[i] * gain;
   // A looping module renders every frame asked for; fewer means the decoder

@@ -47,6 +47,13 @@ class ModulePlayer {
   void play();
   void stop();
   bool playing() const { return playing_; }
+  // Moves to `seconds` from the first order, playing or not, to the sample
+  // at `rate`, counted along the loop: past the song's end it has started
+  // again from its first order.
+  void seek(double seconds, int rate /* Hz */);
+  // Seconds from the first order of what it renders next (counted along the
+  // loop).
+  double position() const { return position_; }
 
   // Adds `frames` stereo frames of the module at `rate` to `mix` when it
   // plays. `scratch` has room for 2 * frames floats; its contents are lost.
@@ -61,6 +68,7 @@ class ModulePlayer {
   int masterVolume_ = kMaxVolume;             // 0 to 255
   float panSeparation_ = kFullSeparation;     // 0 to 1
   bool playing_ = false;
+  double position_ = 0.0;  // seconds from the first order
   std::string loadWarnings_;
 };
 

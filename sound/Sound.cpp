@@ -184,6 +184,28 @@ bool FSOUND_Stream_Close(SoundStreamHandle stream) {
   return running() && succeeded(library().mixer.closeStream(stream));
 }
 
+bool FSOUND_Stream_SetTime(SoundStreamHandle stream, int milliseconds) {
+  return running() && succeeded(library().mixer.setStreamTime(stream, milliseconds));
+}
+
+int FSOUND_Stream_GetTime(SoundStreamHandle stream) {
+  if (!running()) return -1;
+  const int time = library().mixer.streamTime(stream);  // milliseconds
+  if (time < 0) succeeded(kInvalidParameter);
+  return time;
+}
+
+bool FMUSIC_SetTime(SoundModuleHandle module, int milliseconds) {
+  return running() && succeeded(library().mixer.setModuleTime(module, milliseconds));
+}
+
+int FMUSIC_GetTime(SoundModuleHandle module) {
+  if (!running()) return -1;
+  const int time = library().mixer.moduleTime(module);  // milliseconds
+  if (time < 0) succeeded(kInvalidParameter);
+  return time;
+}
+
 namespace krv::sound {
 
 int moduleMasterVolume(SoundModuleHandle module) { return library().mixer.moduleVolume(module); }

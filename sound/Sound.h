@@ -91,6 +91,18 @@ bool FSOUND_Stream_SetSynchCallback(SoundStreamHandle stream, SoundStreamCallbac
 int FSOUND_Stream_Play(int channel, SoundStreamHandle stream);
 // Stops and frees a stream; no end callback follows.
 bool FSOUND_Stream_Close(SoundStreamHandle stream);
+// Moves a stream, playing or not, to `milliseconds` from its start; past its
+// end it has ended. Playing it again starts it from its start.
+bool FSOUND_Stream_SetTime(SoundStreamHandle stream, int milliseconds);
+// Where a stream is: milliseconds from its start to the next sample it mixes;
+// -1 on failure.
+int FSOUND_Stream_GetTime(SoundStreamHandle stream);
+// Moves a module, playing or not, to `milliseconds` from its first order
+// (counted along its loop). Playing it again starts it from its first order.
+bool FMUSIC_SetTime(SoundModuleHandle module, int milliseconds);
+// Where a module is: milliseconds from its first order to the next sample it
+// mixes; -1 on failure.
+int FMUSIC_GetTime(SoundModuleHandle module);
 
 namespace krv::sound {
 

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -67,6 +68,19 @@ StreamPlayer::~StreamPlayer() {
 
 void StreamPlayer::rewind() {
   finished_ = mpg123_seek(decoder_, 0, SEEK_SET) < 0;
+  position_ = 0;
+}
+
+void StreamPlayer::seek(long frame) {
+  // Without a full scan the decoder may only guess where a frame lies in a
+  // file of varying bit rate.
+  if (!scanned_) {
+    mpg123_scan(decoder_);
+    scanned_ = true;
+  }
+  const off_t reached = mpg123_seek(decoder_, static_cast<off_t>(std::max(0L, frame)), SEEK_SET);
+  finished_ = reached < 0;
+  position_ = reached < 0 ? std::max(0L, frame) : static_cast<long>(reached);
 }
 
 int StreamPlayer::read(float* out, int frames) {
@@ -77,6 +91,7 @@ int StreamPlayer::read(float* out, int frames) {
     const int result = mpg123_read(decoder_, out + written * kStereo,
                                    static_cast<size_t>(frames - written) * kFrameBytes, &done);
     written += static_cast<int>(done / kFrameBytes);
+    position_ += static_cast<long>(done / kFrameBytes);
     if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
       // A format change cannot alter the one format allowed; decoding goes
       // on. A decoder that keeps giving nothing would hang the audio thread.

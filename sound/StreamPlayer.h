@@ -27,6 +27,11 @@ class StreamPlayer {
 
   // Goes back to the first sample.
   void rewind();
+  // Moves to `frame` (stereo frames at the output rate from the first);
+  // past the last one the stream is finished.
+  void seek(long frame);
+  // The frame the next read starts with.
+  long position() const { return position_; }
 
   // Writes up to `frames` stereo frames to `out` and returns how many it
   // wrote; fewer than asked means the stream has reached its end.
@@ -38,6 +43,8 @@ class StreamPlayer {
 
   mpg123_handle_struct* decoder_;  // owned
   bool finished_ = false;
+  long position_ = 0;     // frames from the first
+  bool scanned_ = false;  // the whole file has been read once for exact seeks
 };
 
 }  // namespace krv::sound

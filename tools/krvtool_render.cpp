@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 
 const char* kRenderUsage =
     "usage: krvtool render FILE --time T [--camera N] -o out.png [--search DIR]... [-v]\n"
+    "       krvtool render FILE --time A..B --fps N [--camera N] -o DIR [--search DIR]... [-v]\n"
     "\n"
     "Renders one 800x600 frame of a scene file (.krv), a LightWave scene (.lws)\n"
     "or a LightWave object (.lwo) at time T (seconds) through camera N (0 unless\n"
@@ -28,7 +30,16 @@ const char* kRenderUsage =
     "item comes with that item). An object is framed by a camera and a light of\n"
     "its own. Objects\n"
     "and pictures are searched for in each DIR, then in the file's own folder.\n"
+    "With a range, frames from A to B (seconds, B included when it falls on a\n"
+    "frame) at N frames per second go to DIR (made when missing) as\n"
+    "frame_000000.png, frame_000001.png and so on.\n"
     "-v prints the engine's log on standard error.\n";
+
+// The most frames a range may ask for.
+constexpr long kMostFrames = 1000000;
+
+// "A..B" as two times with A <= B; false otherwise.
+bool parseRange(const std::string& text, float& from, float& to);
 
 bool parseFloat(const std::string& text, float& out) {
   char* end = nullptr;
@@ -44,6 +55,12 @@ bool parseIndex(const std::string& text, int& out) {
   if (text.empty() || !end || *end != '\0' || errno != 0 || value < 0 || value > 1000000) return false;
   out = int(value);
   return true;
+}
+
+bool parseRange(const std::string& text, float& from, float& to) {
+  const size_t dots = text.find("..");
+  if (dots == std::string::npos) return false;
+  return parseFloat(text.substr(0, dots), from) && parseFloat(text.substr(dots + 2), to) && from <= to;
 }
 
 // Writes the frame buffer (RGBA rows, bottom first, as OpenGL reads them).
@@ -97,8 +114,8 @@ int cameraIndex(const Scene& scene, int n) {
 int renderCommand(const std::vector<std::string>& args) {
   std::vector<std::string> files, search;
   std::string output;
-  float time = 0.0f;
-  bool timeGiven = false, verbose = false;
+  float time = 0.0f, rangeEnd = 0.0f, fps = 0.0f;
+  bool timeGiven = false, verbose = false, ranged = false;
   int camera = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -106,20 +123,26 @@ int renderCommand(const std::vector<std::string>& args) {
       std::fputs(kRenderUsage, stdout);
       return kExitOk;
     }
-    const bool takesValue = a == "--time" || a == "--camera" || a == "-o" || a == "--search";
+    const bool takesValue = a == "--time" || a == "--camera" || a == "-o" || a == "--search" || a == "--fps";
     if (takesValue && i + 1 >= args.size()) {
       error("render: %s needs a value", a.c_str());
       return kExitUsage;
     }
     if (a == "--time") {
-      if (!parseFloat(args[++i], time)) {
-        error("render: --time takes seconds, not '%s'", args[i].c_str());
+      ranged = args[i + 1].find("..") != std::string::npos;
+      if (ranged ? !parseRange(args[++i], time, rangeEnd) : !parseFloat(args[++i], time)) {
+        error("render: --time takes seconds or A..B (A not after B), not '%s'", args[i].c_str());
         return kExitUsage;
       }
       timeGiven = true;
     } else if (a == "--camera") {
       if (!parseIndex(args[++i], camera)) {
         error("render: --camera takes a camera number, not '%s'", args[i].c_str());
+        return kExitUsage;
+      }
+    } else if (a == "--fps") {
+      if (!parseFloat(args[++i], fps) || !(fps > 0.0f) || fps > 1000.0f) {
+        error("render: --fps takes frames per second (above 0, at most 1000), not '%s'", args[i].c_str());
         return kExitUsage;
       }
     } else if (a == "-o") {
@@ -140,6 +163,24 @@ int renderCommand(const std::vector<std::string>& args) {
     std::fputs(kRenderUsage, stderr);
     return kExitUsage;
   }
+  if (ranged != (fps > 0.0f)) {
+    error("render: --fps goes with a range of --time (A..B), and a range needs --fps");
+    return kExitUsage;
+  }
+  const double frameCount = ranged ? std::floor((double(rangeEnd) - time) * fps + 1e-4) + 1.0 : 1.0;
+  if (frameCount > double(kMostFrames)) {
+    error("render: %.0f frames asked for; at most %ld", frameCount, kMostFrames);
+    return kExitUsage;
+  }
+  const long frames = long(frameCount);
+  if (ranged) {
+    std::error_code made;
+    std::filesystem::create_directories(output, made);
+    if (made || !std::filesystem::is_directory(output)) {
+      error("render: the folder %s cannot be made", output.c_str());
+      return kExitFailure;
+    }
+  }
 
   keepLog(verbose);
   Device device;
@@ -152,29 +193,43 @@ int renderCommand(const std::vector<std::string>& args) {
     return kExitFailure;
   }
 
-  // The frame state the show's frame loop starts every frame with.
-  glViewport(0, 0, kFrameWidth, kFrameHeight);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glClearColor(scene->colourB.x, scene->colourB.y, scene->colourB.z, 1.0f);
-  glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  scene->setCamera(cameraSlot);
-  scene->animate(time);
-  scene->render();
-  glFinish();
-  std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight * 4);
-  glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  if (const GLenum glError = glGetError(); glError != GL_NO_ERROR)
-    error("render: OpenGL reported error 0x%x while drawing", unsigned(glError));
-  if (!writePicture(pixels, output)) {
-    error("render: cannot write %s", output.c_str());
-    return kExitFailure;
+  const float firstTime = time;
+  for (long k = 0; k < frames; ++k) {
+    if (ranged) time = float(double(firstTime) + double(k) / fps);
+    // The frame state the show's frame loop starts every frame with.
+    glViewport(0, 0, kFrameWidth, kFrameHeight);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(scene->colourB.x, scene->colourB.y, scene->colourB.z, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    scene->setCamera(cameraSlot);
+    scene->animate(time);
+    scene->render();
+    glFinish();
+    std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight * 4);
+    glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (const GLenum glError = glGetError(); glError != GL_NO_ERROR)
+      error("render: OpenGL reported error 0x%x while drawing", unsigned(glError));
+    std::string path = output;
+    if (ranged) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06ld.png", k);
+      path = (std::filesystem::path(output) / name).string();
+    }
+    if (!writePicture(pixels, path)) {
+      error("render: cannot write %s", path.c_str());
+      return kExitFailure;
+    }
+    if (!ranged)
+      std::printf("wrote %s (%dx%d, time %g s, camera %d)\n", path.c_str(), kFrameWidth, kFrameHeight, time, camera);
   }
-  std::printf("wrote %s (%dx%d, time %g s, camera %d)\n", output.c_str(), kFrameWidth, kFrameHeight, time, camera);
+  if (ranged)
+    std::printf("wrote %ld frames in %s (%dx%d, %g s to %g s at %g frames/s, camera %d)\n", frames, output.c_str(),
+                kFrameWidth, kFrameHeight, firstTime, rangeEnd, fps, camera);
   return kExitOk;
 }
 

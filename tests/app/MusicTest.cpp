@@ -126,6 +126,14 @@ const SoundCalls kFakeCalls = {
       record("closeStream", s);
       return true;
     },
+    [](SoundStreamHandle s, int milliseconds) {
+      record("setStreamTime", s, milliseconds);
+      return true;
+    },
+    [](SoundModuleHandle m, int milliseconds) {
+      record("setModuleTime", m, milliseconds);
+      return true;
+    },
 };
 
 // A millisecond counter that moves on by `fakeStep` each time it is read.
