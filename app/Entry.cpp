@@ -157,8 +157,9 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   if (answer == platform::IDCANCEL) return kEntryCancelled;
   const bool backgroundLoading = answer == platform::IDNO;
 
-  const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits,
-                                   platform::readIniInt(kEntryIniFile, kEntryIniSection, kIniFrequencyKey, kDefaultFrequency)};
+  const int frequency =
+      platform::readIniInt(options.iniFile.c_str(), kEntryIniSection, kIniFrequencyKey, kDefaultFrequency);
+  const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits, frequency};
   std::string error;
   std::unique_ptr<platform::Window> window;
   if (options.windowed) {

@@ -31,9 +31,14 @@ constexpr const char* kUsage =
     "                  in the background during the show\n"
     "  --ask           show the disclaimer, whatever ./Windrose.ini says\n"
     "  --log FILE      append the engine's log to FILE (- for standard error)\n"
+    "  --content DIR   the folder holding the show (demo/ and data/); otherwise\n"
+    "                  the current folder, the build folder beside the program,\n"
+    "                  then the installation's share/windrose/\n"
+    "  --version       the version\n"
     "  --help          this text\n"
     "\n"
-    "The same choices may be kept in section [Windrose] of ./Windrose.ini:\n"
+    "The same choices may be kept in section [Windrose] of ./Windrose.ini\n"
+    "(or, without it, $XDG_CONFIG_HOME/windrose/Windrose.ini):\n"
     "  Windowed=0|1  Size=WxH  Answer=ask|yes|no  Log=FILE\n"
     "The command line overrides the file; of two contradicting options the\n"
     "later wins.\n"
@@ -86,6 +91,7 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
 
 EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& options, std::string& error) {
   bool help = false;
+  bool version = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i] ? argv[i] : "";
     // "--size=WxH" and "--log=FILE" carry their value in the same word.
@@ -94,7 +100,7 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
       attached = arg.substr(equals + 1);
       arg.erase(equals);
     }
-    const bool takesValue = arg == "--size" || arg == "--log";
+    const bool takesValue = arg == "--size" || arg == "--log" || arg == "--content";
     if (attached && !takesValue) {
       // Appended piece by piece: a quote put before a temporary string trips
       // a false overlap warning of the compiler in optimised builds.
@@ -136,12 +142,21 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
         return EntryCommand::kBadCommandLine;
       }
       options.logFile = value;
+    } else if (arg == "--content") {
+      if (value.empty()) {
+        error = "--content needs a folder";
+        return EntryCommand::kBadCommandLine;
+      }
+      options.contentFolder = value;
+    } else if (arg == "--version") {
+      version = true;
     } else {
       error = "unknown option '" + printable(argv[i] ? argv[i] : "") + "'";
       return EntryCommand::kBadCommandLine;
     }
   }
-  return help ? EntryCommand::kHelp : EntryCommand::kRun;
+  if (help) return EntryCommand::kHelp;
+  return version ? EntryCommand::kVersion : EntryCommand::kRun;
 }
 
 void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vector<std::string>& warnings) {

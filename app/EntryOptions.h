@@ -34,6 +34,10 @@ struct EntryOptions {
   // The file the engine log is appended to; kLogToStandardError for
   // standard error; empty: no log is written.
   std::string logFile;
+  // The folder holding the show's content (--content); empty: looked up.
+  std::string contentFolder;
+  // The configuration file the display rate is read from.
+  std::string iniFile = kEntryIniFile;
 };
 
 // The bounds of a window side.
@@ -44,6 +48,7 @@ inline constexpr int kMaxWindowSide = 8192;  // pixels
 enum class EntryCommand {
   kRun,             // run the show with the options
   kHelp,            // print the usage and stop
+  kVersion,         // print the version and stop
   kBadCommandLine,  // the error says why
 };
 
