@@ -104,9 +104,9 @@ for f in "${programs[@]/#/./usr/bin/}" ./usr/share/windrose/demo/cubes.krv ./usr
 done
 info=$(dpkg-deb --info "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
-# Found by dpkg-shlibdeps in the programs' libraries, and the OpenGL driver
-# bound at run time.
-for d in libc6 libsdl2-2.0-0 libfreeimage3 libbz2-1.0 libopenmpt0 libmpg123-0 libegl1 libgl1 libgl1-mesa-dri; do
+# Found by dpkg-shlibdeps in the programs' libraries, and the OpenGL
+# libraries and driver bound at run time.
+for d in libc6 libsdl2-2.0-0 libfreeimage3 libbz2-1.0 libopenmpt0 libmpg123-0 libegl1 libgl1 libglu1-mesa libgl1-mesa-dri; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "the package does not depend on $d: $depends"
 done
 grep -q '^ Package: windrose$' <<<"$info" || fail "the package is not named windrose"
