@@ -34,7 +34,10 @@ struct EntryOptions {
   // The file the engine log is appended to; kLogToStandardError for
   // standard error; empty: no log is written.
   std::string logFile;
-  // The folder holding the show's content (--content); empty: looked up.
+  // The program's own run: the show's content is looked up (in
+  // contentFolder alone when that is not empty) and its folder entered once
+  // the log is open. Otherwise the show plays from the current folder.
+  bool lookUpContent = false;
   std::string contentFolder;
   // The configuration file the display rate is read from.
   std::string iniFile = kEntryIniFile;

@@ -14,7 +14,6 @@ namespace {
 constexpr int kExitHelp = 0;
 constexpr int kExitLogFailed = 1;
 constexpr int kExitBadCommandLine = 2;
-constexpr int kExitStartFailed = 255;
 
 }  // namespace
 
@@ -41,11 +40,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& warning : warnings) std::fprintf(stderr, "windrose: %s\n", warning.c_str());
 
-  options.logFile = platform::absoluteArgument(options.logFile);
-  if (!platform::enterShowContent(options.contentFolder, error)) {
-    std::fprintf(stderr, "windrose: %s\n", error.c_str());
-    return kExitStartFailed;
-  }
+  options.lookUpContent = true;
   const int result = krv::windroseMain({}, options);
   return result == krv::kEntryLogFailed ? kExitLogFailed : result;
 }

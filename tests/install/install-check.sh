@@ -74,13 +74,19 @@ grep -qi "camera" "$work/info.txt" || fail "krvtool info describes no camera: $(
 echo "== a program with no content anywhere says where it looked"
 lonely=$work/lonely
 mkdir -p "$lonely/bin" "$lonely/here"
-cp "$prefix/bin/windrose-capture" "$lonely/bin/"
-status=0
-(cd "$lonely/here" && "$lonely/bin/windrose-capture" --to 1 -o x.mp4 --quiet) 2>"$work/lonely.txt" || status=$?
-[ "$status" -eq 1 ] || fail "no content: status $status instead of 1"
-for folder in "$lonely/here" "$lonely" "$lonely/share/windrose"; do
-  grep -qF "$folder" "$work/lonely.txt" || fail "no content: the message does not name $folder: $(cat "$work/lonely.txt")"
+cp "$prefix/bin/windrose-capture" "$prefix/bin/windrose" "$lonely/bin/"
+for run in "windrose-capture 1 --to 1 -o x.mp4 --quiet" "windrose 255 --windowed --yes"; do
+  read -r program expected options <<<"$run"
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$lonely/here" && env -u DISPLAY "$lonely/bin/$program" $options) >/dev/null 2>"$work/lonely.txt" || status=$?
+  [ "$status" -eq "$expected" ] || fail "$program without content: status $status instead of $expected"
+  for folder in "$lonely/here" "$lonely" "$lonely/share/windrose"; do
+    grep -qF "$folder" "$work/lonely.txt" ||
+      fail "$program without content: the message does not name $folder: $(cat "$work/lonely.txt")"
+  done
 done
+[ -z "$(ls -A "$lonely/here")" ] || fail "a program without content wrote into its folder: $(ls -A "$lonely/here")"
 status=0
 (cd "$elsewhere" && "$prefix/bin/windrose-capture" --content "$lonely/here" --to 1 --quiet) 2>"$work/given.txt" ||
   status=$?
