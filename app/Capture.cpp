@@ -37,8 +37,8 @@ constexpr double kMaxShowTime = 100000.0;  // seconds
 const char* kUsage =
     "usage: windrose-capture [OPTIONS]\n"
     "\n"
-    "Renders the show without a display, from the show's content in the current\n"
-    "folder (demo/), to an MP4 file with its soundtrack or to PNG pictures.\n"
+    "Renders the show without a display, from the show's content (demo/), to an\n"
+    "MP4 file with its soundtrack or to PNG pictures.\n"
     "Frame k shows show time FROM + k / FPS, so two captures are identical.\n"
     "\n"
     "Options:\n"
@@ -57,6 +57,10 @@ const char* kUsage =
     "  --stats         print where the time went and the peak memory\n"
     "  --quiet         no progress bar\n"
     "  --log FILE      write the engine's log to FILE (- for standard error)\n"
+    "  --content DIR   the folder holding the show (demo/ and data/); otherwise\n"
+    "                  the current folder, the build folder beside the program,\n"
+    "                  then the installation's share/windrose/\n"
+    "  --version       the version\n"
     "  --help          this text\n"
     "\n"
     "Exit status: 0 on success, 1 on a failure, 2 on a bad command line.\n";
@@ -220,12 +224,16 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& optio
       options.quiet = true;
     } else if (arg == "--log") {
       if (!named("a file name", options.logFile)) return kCaptureUsage;
+    } else if (arg == "--content") {
+      if (!named("a folder", options.contentFolder)) return kCaptureUsage;
+    } else if (arg == "--version") {
+      options.version = true;
     } else {
       error = "unknown argument '" + arg + "'";
       return kCaptureUsage;
     }
   }
-  if (help) return kCaptureOk;
+  if (help || options.version) return kCaptureOk;
   if (!(options.to > options.from)) {
     error = "--to must come after --from";
     return kCaptureUsage;

@@ -20,6 +20,8 @@ struct CaptureOptions {
   bool stats = false;          // print where the time went and the peak memory
   bool quiet = false;          // no progress bar
   std::string logFile;         // the engine's log is written here ("-": standard error); empty: no log
+  std::string contentFolder;   // the folder holding demo/ (--content); empty: looked up
+  bool version = false;        // print the version and stop
 };
 
 // Exit codes of the capture program.

@@ -11,6 +11,7 @@
 #include "app/ShowSeek.h"
 #include "brushes/BrushBackdrop.h"
 #include "core/Log.h"
+#include "platform/ContentFolder.h"
 #include "platform/FrameMemory.h"
 #include "platform/Ini.h"
 #include "platform/MessageBox.h"
@@ -148,6 +149,13 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
     std::fflush(stderr);
     return kEntryLogFailed;
   }
+  // The program's own run moves into the show's content folder only now, so
+  // that a relative log name belongs to the folder it was started from.
+  std::string error;
+  if (options.lookUpContent && !platform::enterShowContent(options.contentFolder, error)) {
+    reportFailure(nullptr, error.c_str(), error.c_str());
+    return kEntryFailed;
+  }
 
   int answer = platform::IDYES;
   switch (options.answer) {
@@ -161,9 +169,9 @@ int windroseMain(const EntryHooks& hooks, const EntryOptions& options) {
   if (answer == platform::IDCANCEL) return kEntryCancelled;
   const bool backgroundLoading = answer == platform::IDNO;
 
-  const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits,
-                                   platform::readIniInt(kEntryIniFile, kEntryIniSection, kIniFrequencyKey, kDefaultFrequency)};
-  std::string error;
+  const int frequency =
+      platform::readIniInt(options.iniFile.c_str(), kEntryIniSection, kIniFrequencyKey, kDefaultFrequency);
+  const platform::DisplayMode mode{kModeWidth, kModeHeight, kModeBits, frequency};
   std::unique_ptr<platform::Window> window;
   if (options.windowed) {
     log("The show runs in a %dx%d window, its %dx%d frame %s; scenes load %s\n", options.windowWidth,

@@ -37,9 +37,14 @@ constexpr const char* kUsage =
     "  --from S        start at show time S seconds (0 to 250), every earlier\n"
     "                  event replayed and the music put at S\n"
     "  --to S          end the show at show time S seconds, as Escape does\n"
+    "  --content DIR   the folder holding the show (demo/ and data/); otherwise\n"
+    "                  the current folder, the build folder beside the program,\n"
+    "                  then the installation's share/windrose/\n"
+    "  --version       the version\n"
     "  --help          this text\n"
     "\n"
-    "The same choices may be kept in section [Windrose] of ./Windrose.ini:\n"
+    "The same choices may be kept in section [Windrose] of ./Windrose.ini\n"
+    "(or, without it, $XDG_CONFIG_HOME/windrose/Windrose.ini):\n"
     "  Windowed=0|1  Size=WxH  Answer=ask|yes|no  Log=FILE  From=S  To=S\n"
     "The command line overrides the file; of two contradicting options the\n"
     "later wins.\n"
@@ -103,6 +108,7 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
 
 EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& options, std::string& error) {
   bool help = false;
+  bool version = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i] ? argv[i] : "";
     // "--size=WxH" and "--log=FILE" carry their value in the same word.
@@ -111,7 +117,8 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
       attached = arg.substr(equals + 1);
       arg.erase(equals);
     }
-    const bool takesValue = arg == "--size" || arg == "--log" || arg == "--from" || arg == "--to";
+    const bool takesValue =
+        arg == "--size" || arg == "--log" || arg == "--from" || arg == "--to" || arg == "--content";
     if (attached && !takesValue) {
       // Appended piece by piece: a quote put before a temporary string trips
       // a false overlap warning of the compiler in optimised builds.
@@ -158,16 +165,25 @@ EntryCommand parseEntryOptions(int argc, const char* const* argv, EntryOptions& 
         error = arg + " takes seconds of show time (0 to 250), not '" + printable(value) + "'";
         return EntryCommand::kBadCommandLine;
       }
+    } else if (arg == "--content") {
+      if (value.empty()) {
+        error = "--content needs a folder";
+        return EntryCommand::kBadCommandLine;
+      }
+      options.contentFolder = value;
+    } else if (arg == "--version") {
+      version = true;
     } else {
       error = "unknown option '" + printable(argv[i] ? argv[i] : "") + "'";
       return EntryCommand::kBadCommandLine;
     }
   }
-  if (!help && options.to >= 0.0f && !(options.to > options.from)) {
+  if (!help && !version && options.to >= 0.0f && !(options.to > options.from)) {
     error = "the end (--to, To=) must come after the start (--from, From=)";
     return EntryCommand::kBadCommandLine;
   }
-  return help ? EntryCommand::kHelp : EntryCommand::kRun;
+  if (help) return EntryCommand::kHelp;
+  return version ? EntryCommand::kVersion : EntryCommand::kRun;
 }
 
 void readEntryOptionsFromIni(const char* path, EntryOptions& options, std::vector<std::string>& warnings) {

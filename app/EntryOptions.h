@@ -38,6 +38,13 @@ struct EntryOptions {
   // one it ends at (negative: it plays until Escape). Seconds.
   float from = 0.0f;
   float to = -1.0f;
+  // The program's own run: the show's content is looked up (in
+  // contentFolder alone when that is not empty) and its folder entered once
+  // the log is open. Otherwise the show plays from the current folder.
+  bool lookUpContent = false;
+  std::string contentFolder;
+  // The configuration file the display rate is read from.
+  std::string iniFile = kEntryIniFile;
 };
 
 // The show times --from and --to accept. Seconds.
@@ -55,6 +62,7 @@ inline constexpr int kMaxWindowSide = 8192;  // pixels
 enum class EntryCommand {
   kRun,             // run the show with the options
   kHelp,            // print the usage and stop
+  kVersion,         // print the version and stop
   kBadCommandLine,  // the error says why
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/Capture.h"
+#include "platform/ContentFolder.h"
+#include "platform/Version.h"
 
 int main(int argc, char** argv) {
   krv::CaptureOptions options;
@@ -17,6 +19,20 @@ int main(int argc, char** argv) {
   if (help) {
     std::fputs(krv::captureUsage(), stdout);
     return krv::kCaptureOk;
+  }
+  if (options.version) {
+    std::printf("windrose-capture %s\n", platform::versionNumber());
+    return krv::kCaptureOk;
+  }
+
+  // The files named on the command line belong to the folder the capture
+  // was started from, not to the content folder it reads from.
+  options.output = platform::absoluteArgument(options.output);
+  options.framesFolder = platform::absoluteArgument(options.framesFolder);
+  options.logFile = platform::absoluteArgument(options.logFile);
+  if (!platform::enterShowContent(options.contentFolder, error)) {
+    std::fprintf(stderr, "windrose-capture: %s\n", error.c_str());
+    return krv::kCaptureFailed;
   }
   return krv::runCapture(options);
 }

@@ -6,6 +6,8 @@
 
 #include "app/Entry.h"
 #include "app/EntryOptions.h"
+#include "platform/ContentFolder.h"
+#include "platform/Version.h"
 
 namespace {
 
@@ -16,14 +18,19 @@ constexpr int kExitBadCommandLine = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The file's keys first, the command line over them.
+  // The file's keys first, the command line over them. The file is named
+  // absolutely: the program moves into its content folder before it starts.
   krv::EntryOptions options;
+  options.iniFile = platform::configFilePath("windrose", "Windrose.ini");
   std::vector<std::string> warnings;
-  krv::readEntryOptionsFromIni(krv::kEntryIniFile, options, warnings);
+  krv::readEntryOptionsFromIni(options.iniFile.c_str(), options, warnings);
   std::string error;
   switch (krv::parseEntryOptions(argc, argv, options, error)) {
     case krv::EntryCommand::kHelp:
       std::fputs(krv::entryUsage(), stdout);
+      return kExitHelp;
+    case krv::EntryCommand::kVersion:
+      std::printf("windrose %s\n", platform::versionNumber());
       return kExitHelp;
     case krv::EntryCommand::kBadCommandLine:
       std::fprintf(stderr, "windrose: %s\n\n%s", error.c_str(), krv::entryUsage());
@@ -32,6 +39,8 @@ int main(int argc, char** argv) {
       break;
   }
   for (const std::string& warning : warnings) std::fprintf(stderr, "windrose: %s\n", warning.c_str());
+
+  options.lookUpContent = true;
   const int result = krv::windroseMain({}, options);
   return result == krv::kEntryLogFailed ? kExitLogFailed : result;
 }

@@ -3,9 +3,7 @@
 // stages and prints what the driver offers: vendor, renderer, version, every
 // availability flag, and whether the show could start.
 //
-// Usage: glinfo [-v] [--headless]
-//   -v          engine log to standard error
-//   --headless  skip the window even when a display is there
+// Usage: glinfo [-v] [--headless] [--version] [--help]
 //
 // Exit status: 0 when the show could start, 1 when no device could be made,
 // 2 when the device works but a required extension is missing.
@@ -18,12 +16,29 @@
 
 #include "core/Log.h"
 #include "platform/Headless.h"
+#include "platform/Version.h"
 #include "platform/Window.h"
 #include "render/GL.h"
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: glinfo [-v] [--headless]\n"
+    "\n"
+    "Opens an OpenGL device as the show does (a window when a display is there,\n"
+    "headless EGL otherwise), binds every entry point and prints the vendor,\n"
+    "renderer, version, every availability flag and whether the show could start.\n"
+    "\n"
+    "Options:\n"
+    "  -v          the engine's log on standard error\n"
+    "  --headless  no window, even when a display is there\n"
+    "  --version   the version\n"
+    "  --help      this text\n"
+    "\n"
+    "Exit status: 0 when the show could start, 1 when no device could be made,\n"
+    "2 when the device works but a required extension is missing.\n";
 
 constexpr int kWindowWidth = 320;   // pixels
 constexpr int kWindowHeight = 240;  // pixels
@@ -77,8 +92,14 @@ int main(int argc, char** argv) {
       krv::setLogger(std::make_unique<krv::PrintLogger>(stderr));
     } else if (std::strcmp(argv[i], "--headless") == 0) {
       allowWindow = false;
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("glinfo %s\n", platform::versionNumber());
+      return 0;
     } else {
-      std::fprintf(stderr, "usage: glinfo [-v] [--headless]\n");
+      std::fprintf(stderr, "glinfo: unknown option '%s'\n\n%s", argv[i], kUsage);
       return 1;
     }
   }

@@ -13,6 +13,9 @@ KRV_PACKAGES=(
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   # capture to video (windrose-capture, and run.sh without a display)
   ffmpeg
+  # the installation and the Debian package: manual pages, the package's
+  # dependencies (dpkg-shlibdeps) and the file type check CPack makes first
+  help2man dpkg-dev file
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xfonts-base
   # benchmarks only: a reference vertex-cache optimiser and a reference

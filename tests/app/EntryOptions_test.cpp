@@ -332,4 +332,36 @@ TEST_F(EntryOptionsFileTest, ProgramAnswersHelpBadOptionsAndAnUnopenableLog) {
   EXPECT_FALSE(fs::exists(badLog));
 }
 
+TEST(EntryOptions, ContentFolderAndVersion) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    EntryCommand command;
+    const char* contentFolder;  // or, for a bad command line, what the error says
+  };
+  const Case cases[] = {
+      {{"--content", "/media/show"}, EntryCommand::kRun, "/media/show"},
+      {{"--content=show", "--yes"}, EntryCommand::kRun, "show"},
+      {{"--version"}, EntryCommand::kVersion, ""},
+      // --help wins over --version wherever it stands.
+      {{"--version", "--help"}, EntryCommand::kHelp, ""},
+      {{"--content"}, EntryCommand::kBadCommandLine, "--content needs a value"},
+      {{"--content="}, EntryCommand::kBadCommandLine, "--content needs a folder"},
+      {{"--version=2"}, EntryCommand::kBadCommandLine, "'--version' takes no value"},
+  };
+  for (const Case& c : cases) {
+    EntryOptions options;
+    std::string error;
+    const EntryCommand command = parse(c.args, options, error);
+    EXPECT_EQ(command, c.command) << error;
+    if (command == EntryCommand::kBadCommandLine) {
+      EXPECT_NE(error.find(c.contentFolder), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(options.contentFolder, c.contentFolder);
+    }
+  }
+  const std::string usage = krv::entryUsage();
+  EXPECT_NE(usage.find("--content DIR"), std::string::npos);
+  EXPECT_NE(usage.find("--version"), std::string::npos);
+}
+
 }  // namespace
