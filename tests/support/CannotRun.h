@@ -18,12 +18,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #define KRV_CANNOT_RUN(why) GTEST_FAIL() << "cannot run here: " << (why)
 
-// Test programs get KRV_FIXTURES_DIR from krv_test (tests/CMakeLists.txt).
-#define KRV_SKIP_WITHOUT_FIXTURES(what)                                                                   \
-  if (!std::filesystem::is_directory(KRV_FIXTURES_DIR))                                                   \
-    GTEST_SKIP() << "the third-party fixtures are absent (" KRV_FIXTURES_DIR "): " << (what);             \
-  else                                                                                                    \
-    GTEST_FAIL() << "the third-party fixtures folder " KRV_FIXTURES_DIR " is there, but not " << (what)
+namespace krvtest {
+
+// Skips the current test when the fixture folder is absent, fails it when
+// the folder is there but lacks `what`.
+inline void skipOrFailWithoutFixtures(const std::string& folder, const std::string& what) {
+  if (!std::filesystem::is_directory(folder)) {
+    GTEST_SKIP() << "the third-party fixtures are absent (" << folder << "): " << what;
+  }
+  GTEST_FAIL() << "the third-party fixtures folder " << folder << " is there, but not " << what;
+}
+
+}  // namespace krvtest
+
+// Test programs get KRV_FIXTURES_DIR from krv_test (cmake/KrvHelpers.cmake).
+#define KRV_SKIP_WITHOUT_FIXTURES(what) return krvtest::skipOrFailWithoutFixtures(KRV_FIXTURES_DIR, what)
