@@ -35,7 +35,7 @@ check_skips() {
     if grep -qxF "$name" <<<"$fixture_skips"; then listed+=("$name"); else others+=("$name"); fi
   done <<<"$skipped"
   if [ ${#listed[@]} -gt 0 ]; then
-    echo "skipped ${#listed[@]} tests, the third-party samples are not in ../shared/fixtures/: ${listed[*]}"
+    echo "skipped ${#listed[@]} tests, the folder of third-party samples (../shared/fixtures/) is absent: ${listed[*]}"
   fi
   if [ ${#others[@]} -gt 0 ]; then
     echo "FAIL: skipped though nothing allows it (see $1/Testing/Temporary/LastTest.log): ${others[*]}" >&2
