@@ -33,6 +33,9 @@ function(krv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} krv_test_main GTest::gtest GTest::gmock)
+  # Tests include the shared test headers ("tests/support/CannotRun.h") by
+  # their path from the project top, whatever they link.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     KRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KRV_FIXTURES_DIR="${KRV_FIXTURES_DIR}"

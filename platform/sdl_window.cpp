@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Log.h"
@@ -55,8 +56,15 @@ void askShowFrameBuffer() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// The thread that started SDL's video.
+std::atomic<std::thread::id>& videoThread() {
+  static std::atomic<std::thread::id> id{};
+  return id;
+}
+
 // Starts SDL's video for one user; false with SDL's reason when it cannot.
 bool startVideo(std::string& error) {
+  videoThread() = std::this_thread::get_id();
   // SDL would otherwise take SIGINT and SIGTERM, and Ctrl+C would stop nothing.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -187,7 +195,16 @@ class SdlDrawable final : public PlatformDrawable {
     return true;
   }
 
-  bool releaseCurrent() override { return SDL_GL_MakeCurrent(window_, nullptr) == 0; }
+  bool releaseCurrent() override {
+    const bool released = SDL_GL_MakeCurrent(window_, nullptr) == 0;
+    // SDL keeps each thread's current context in storage of that thread,
+    // which it frees at the end of the threads it started only: another
+    // thread (a scene loader) drops it with its last context.
+    if (released && std::this_thread::get_id() != videoThread().load() && !SDL_GL_GetCurrentContext()) {
+      SDL_TLSCleanup();
+    }
+    return released;
+  }
 
   bool swapBuffers() override {
     const bool present = scaled_ && scaled_->created() && SDL_GL_GetCurrentContext() == frameContext_;

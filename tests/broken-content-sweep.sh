@@ -26,17 +26,18 @@ if [ ! -x "$capture" ]; then
   echo "$0: $capture is not a program" >&2
   exit 2
 fi
-# 77: skipped (ctest's skip code), the content is not built.
-if [ ! -d "$content/demo" ]; then
-  echo "$0: $content has no demo/ folder: build the content first (ninja content)" >&2
-  exit 77
-fi
+for folder in demo data; do
+  if [ ! -d "$content/$folder" ]; then
+    echo "$0: $content has no $folder/ folder: build the content first (ninja content)" >&2
+    exit 1
+  fi
+done
 
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
   while IFS= read -r file; do
     for mode in missing half random; do cases+=("$file:$mode"); done
-  done < <(cd "$content" && find demo data -type f 2>/dev/null | sort)
+  done < <(cd "$content" && find demo data -type f | sort)
 fi
 
 fps=1
@@ -44,16 +45,18 @@ size=160x120
 work_root=$(mktemp -d "${TMPDIR:-/tmp}/broken-content.XXXXXX")
 
 # Runs the capture in $1 (a folder holding demo/ and data/), frames into $1/frames.
+# The engine reads its fixed data from the folder's data/, not the one it was
+# built to read.
 run_capture() {
-  (cd "$1" && "$capture" --fps "$fps" --size "$size" --frames frames -o show.mp4 --log log.txt --quiet \
-    >stdout.txt 2>stderr.txt)
+  (cd "$1" && KRV_DATA_DIR="$1/data" "$capture" --fps "$fps" --size "$size" --frames frames -o show.mp4 \
+    --log log.txt --quiet >stdout.txt 2>stderr.txt)
 }
 
 # The intact show, for comparison.
 reference="$work_root/reference"
 mkdir -p "$reference"
 cp -rs "$content/demo" "$reference/demo"
-[ -d "$content/data" ] && cp -rs "$content/data" "$reference/data"
+cp -rs "$content/data" "$reference/data"
 if ! run_capture "$reference"; then
   echo "$0: the intact show does not capture:" >&2
   cat "$reference/stderr.txt" >&2
@@ -73,7 +76,7 @@ for case in "${cases[@]}"; do
   dir="$work_root/$(echo "$case" | tr '/:' '__')"
   mkdir -p "$dir"
   cp -rs "$content/demo" "$dir/demo"
-  [ -d "$content/data" ] && cp -rs "$content/data" "$dir/data"
+  cp -rs "$content/data" "$dir/data"
   rm -f "$dir/$file"
   length=$(stat -c %s "$content/$file")
   case "$mode" in

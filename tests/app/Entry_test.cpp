@@ -26,6 +26,7 @@
 #include "platform/Window.h"
 #include "render/GL.h"
 #include "render/GLBinding.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -44,7 +45,7 @@ class EntryTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!server().running()) GTEST_SKIP() << server().error();
+    if (!server().running()) KRV_CANNOT_RUN(server().error());
     ::setenv("DISPLAY", server().display().c_str(), 1);
     previous_ = fs::current_path();
     folder_ = fs::temp_directory_path() / ("entry_test_" + std::to_string(::getpid()));

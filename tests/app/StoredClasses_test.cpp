@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -62,7 +63,7 @@ std::vector<std::string> unregisteredNames() {
 
 TEST(StoredClasses, TheEntryRegistersEveryStoredClassWhenItCreatesTheDevice) {
   static XvfbServer display(800, 600);
-  if (!display.running()) GTEST_SKIP() << display.error();
+  if (!display.running()) KRV_CANNOT_RUN(display.error());
 
   // Nothing registers a class before the entry does.
   EXPECT_EQ(unregisteredNames().size(), std::size(kStoredClassNames));

@@ -22,6 +22,7 @@
 #include "show/MeshStock.h"
 #include "tests/brushes/BrushTestSupport.h"
 #include "tests/brushes/ShadowTestMeshes.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/RecordingGL.h"
 
 namespace {
@@ -348,7 +349,7 @@ TEST_F(BrushOmbresTest, MissingMeshesAndEmptyListsLeaveObjectsOutOnce) {
 TEST_F(BrushOmbresTest, VolumeIsCountedThroughLockedRangedDrawsWhenTheDriverHasThem) {
   // The recorders forward to the driver's functions, so it must have them.
   if (glLockArraysEXT == nullptr || glUnlockArraysEXT == nullptr || glDrawRangeElementsEXT == nullptr) {
-    GTEST_SKIP() << "the driver lacks GL_EXT_compiled_vertex_array or GL_EXT_draw_range_elements";
+    KRV_CANNOT_RUN("the driver lacks GL_EXT_compiled_vertex_array or GL_EXT_draw_range_elements");
   }
   std::unique_ptr<krv::RobustMesh> mesh = shadowtest::makeMesh(smallData(1.0f));
   krv::ShadowCaster caster(*mesh);

@@ -12,6 +12,7 @@
 #include "render/FrameState.h"
 #include "render/RenderStateCache.h"
 #include "show/BitmapStock.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace brushtest {
@@ -176,7 +177,7 @@ fs::path makeTempDir(const std::string& prefix) {
 }
 
 void BrushGLTest::SetUp() {
-  if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface_, device_); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface_, device_); !why.empty()) KRV_CANNOT_RUN(why);
   // The cache starts out believing back faces are culled; a new context
   // does not cull until told.
   glEnable(GL_CULL_FACE);

@@ -26,6 +26,7 @@
 #include "render/TextureSize.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace {
@@ -66,7 +67,7 @@ const ShowUse kShowUses[] = {
 class SceneContentTest : public ::testing::TestWithParam<ShowUse> {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);

@@ -11,6 +11,7 @@
 #include "content/Objects.h"
 #include "lightwave/Tessellator.h"
 #include "tests/lightwave/LwoTestSupport.h"
+#include "tests/support/CannotRun.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ uint8_t channelByte(float c) { return c <= 0.0f ? 0 : c >= 1.0f ? 255 : uint8_t(
 
 TEST(LwoFixtures, EveryObjectLoadsOrFailsWithAReaderError) {
   const std::vector<fs::path> files = fixtureObjects();
-  if (files.empty()) GTEST_SKIP() << "no LightWave fixtures under " << KRV_FIXTURES_DIR << "/lightwave";
+  if (files.empty()) KRV_SKIP_WITHOUT_FIXTURES(std::string(KRV_FIXTURES_DIR) + "/lightwave");
   int lwo2 = 0, lwob = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
@@ -112,7 +113,7 @@ TEST(LwoFixtures, ABridgedPolygonNeedsANewVertexAndIsSkipped) {
   // Its one polygon walks a bridge edge twice, so a point comes back inside
   // the first contour: the tessellator would have to merge it.
   const fs::path file = fs::path(KRV_FIXTURES_DIR) / "lightwave/assimp/test/models/LWO/LWO2/concave_polygon.lwo";
-  if (!fs::exists(file)) GTEST_SKIP() << "fixture absent: " << file;
+  if (!fs::exists(file)) KRV_SKIP_WITHOUT_FIXTURES(file.string());
   LogCapture log;
   Outcome o = readBytes(readAll(file.string()), "concave_polygon.lwo");
   ASSERT_FALSE(o.failed) << o.error;
@@ -144,7 +145,7 @@ Vector3 trianglesArea(const std::vector<Vector3>& p, const std::vector<int32_t>&
 
 TEST(LwoFixtures, ConvexFansAndGLUCoverPolygonsAlike) {
   const std::vector<fs::path> files = fixtureObjects();
-  if (files.empty()) GTEST_SKIP() << "no LightWave fixtures under " << KRV_FIXTURES_DIR << "/lightwave";
+  if (files.empty()) KRV_SKIP_WITHOUT_FIXTURES(std::string(KRV_FIXTURES_DIR) + "/lightwave");
   size_t compared = 0;
   for (const fs::path& path : files) {
     const std::vector<uint8_t> bytes = readAll(path.string());

@@ -30,6 +30,7 @@
 #include "scene/SceneNode.h"
 #include "scene/SkinNode.h"
 #include "scene/TransformNode.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -114,7 +115,7 @@ std::vector<TransformNode*> topTransforms(const Scene& scene) {
 }
 
 TEST(ConvertScene, ObjectsLoadOnceAndItemsGetTheirHandlers) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureDir;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kFixtureDir);
   TempDir dir;
   const std::string text = std::string(kHeader) +
       "LoadObjectLayer 1 simple_cube.lwo\n" + motion("ObjectMotion", {1, 2, 3, 0.5f, 0.25f, 0.125f, 2, 2, 2}) +
@@ -168,7 +169,7 @@ TEST(ConvertScene, ObjectsLoadOnceAndItemsGetTheirHandlers) {
 }
 
 TEST(ConvertScene, ObjectPathsAbsoluteOrWithBackslashes) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureDir;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kFixtureDir);
   const std::string models = std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models";
   // Relative names are tried in the search folders; "\\" separates folders
   // as on the original platform; a name starting with "/" is absolute.
@@ -322,7 +323,7 @@ TEST(ConvertScene, ParentChainsStopAtTheDepthASceneFileHolds) {
 }
 
 TEST(ConvertScene, BonesMakeASkinAndAccumulateTheirRest) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureDir;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kFixtureDir);
   TempDir dir;
   const std::string text = std::string(kHeader) +
       "LoadObjectLayer 1 simple_cube.lwo\n"
@@ -427,7 +428,7 @@ class ConvertGLTest : public ::testing::Test {
   static constexpr int kHeight = 600;  // pixels
 
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glViewport(0, 0, kWidth, kHeight);
@@ -500,7 +501,7 @@ TEST_F(ConvertGLTest, TexturesPreferTheJpgVariantAndLoadOnce) {
 }
 
 TEST_F(ConvertGLTest, FixtureSceneStoresAndDrawsTheSamePixels) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureDir;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kFixtureDir);
   std::unique_ptr<Scene> converted =
       LW::loadScene(kFixtureDir + "/move_x_oldformat_6.lws", LW::kLoadTexturesAs24Bit, std::vector<std::string>{kFixtureDir});
   ASSERT_NE(converted, nullptr);

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "lightwave/LwsParser.h"
 #include "lightwave/LwsScene.h"
+#include "tests/support/CannotRun.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ TEST(LwsParser, ReadsTheFixtureScene) {
     LW::SceneParser().parse(scene, "move_x_oldformat_6.lws");
   } catch (bool) {
     FILE* probe = std::fopen((dir + "/move_x_oldformat_6.lws").c_str(), "r");
-    if (!probe) GTEST_SKIP() << "the LightWave fixtures are not at " << dir;
+    if (!probe) KRV_SKIP_WITHOUT_FIXTURES(dir);
     std::fclose(probe);
     FAIL() << "the fixture scene did not parse";
   }

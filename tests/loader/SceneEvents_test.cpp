@@ -19,6 +19,7 @@
 #include "show/SceneEvents.h"
 #include "show/SceneStock.h"
 #include "tests/scene/SceneGraphTestSupport.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace {
@@ -39,7 +40,7 @@ void recordTrace(const char* format, const char* argument) {
 class StockEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(64, 64, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(64, 64, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     path = (fs::path(::testing::TempDir()) / ("stock_events_" + std::to_string(getpid()) + ".krv")).string();
   }
 

@@ -34,6 +34,7 @@
 #include "scene/TransformNode.h"
 #include "show/SceneStock.h"
 #include "tests/scene/SceneGraphTestSupport.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -66,7 +67,7 @@ class ThreadRecordingLogger : public krv::Logger {
 class SceneStockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glViewport(0, 0, kWidth, kHeight);

@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "platform/WglFunctions.h"
 #include "tests/platform/GLTestFunctions.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessGL.h"
 
 namespace {
@@ -39,7 +40,7 @@ class HeadlessSurfaceTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     surface = HeadlessSurface::open(64, 32, &error);
-    if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
+    if (!surface) KRV_CANNOT_RUN("no headless OpenGL: " + error);
     dc = surface->deviceContext();
   }
   std::unique_ptr<HeadlessSurface> surface;
@@ -49,7 +50,7 @@ class HeadlessSurfaceTest : public ::testing::Test {
 TEST(HeadlessSurfaceOpen, DefaultsToTheRenderSize) {
   std::string error;
   auto surface = HeadlessSurface::open(HeadlessSurface::kDefaultWidth, HeadlessSurface::kDefaultHeight, &error);
-  if (!surface) GTEST_SKIP() << error;
+  if (!surface) KRV_CANNOT_RUN("no headless OpenGL: " + error);
   EXPECT_EQ(surface->width(), 800);
   EXPECT_EQ(surface->height(), 600);
   EXPECT_NE(surface->deviceContext(), nullptr);

@@ -16,6 +16,7 @@
 #include "platform/ScaledFrame.h"
 #include "platform/WglFunctions.h"
 #include "tests/platform/GLTestFunctions.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -40,7 +41,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     XvfbServer& x = XvfbServer::shared();
-    if (!x.running()) GTEST_SKIP() << x.error();
+    if (!x.running()) KRV_CANNOT_RUN(x.error());
     clearMessages();
   }
   void TearDown() override {
@@ -255,7 +256,7 @@ TEST(ScaledFrame, FitsTheLargestCentredRectangleOfTheFramesAspect) {
 
 TEST_F(WindowTest, FullScreenInAListedModeAndRestore) {
   std::vector<DisplayMode> modes = displayModes();
-  if (modes.empty()) GTEST_SKIP() << "the X server lists no display modes";
+  if (modes.empty()) KRV_CANNOT_RUN("the X server lists no display modes");
   const DisplayMode mode = modes.front();
   std::string error;
   auto window = Window::openFullScreen("ZUDAV", mode, {}, &error);

@@ -12,6 +12,7 @@
 #include "render/GLBinding.h"
 #include "render/KV_3Ddevice.h"
 #include "render/RenderStateCache.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/RecordingGL.h"
 
 namespace {
@@ -22,7 +23,7 @@ class DeviceTest : public ::testing::Test {
     resetGLBinding();
     std::string error;
     surface = platform::HeadlessSurface::open(64, 64, &error);
-    if (!surface) GTEST_SKIP() << "no headless OpenGL: " << error;
+    if (!surface) KRV_CANNOT_RUN("no headless OpenGL: " + error);
   }
   void TearDown() override {
     if (device) device->release();

@@ -233,9 +233,9 @@ TEST_F(LensFlareTest, FrameStateIsLeftAsFound) {
 TEST_F(LensFlareTest, DataDirectoryComesFromTheEnvironmentElseTheBuild) {
   EXPECT_EQ(lensFlareDataDir(), dir.string());
   setenv("KRV_DATA_DIR", "", 1);
-  EXPECT_EQ(lensFlareDataDir(), std::string(KRV_BINARY_DIR) + "/data");
+  EXPECT_EQ(lensFlareDataDir(), KRV_DATA_DIR);
   unsetenv("KRV_DATA_DIR");
-  EXPECT_EQ(lensFlareDataDir(), std::string(KRV_BINARY_DIR) + "/data");
+  EXPECT_EQ(lensFlareDataDir(), KRV_DATA_DIR);
 }
 
 }  // namespace

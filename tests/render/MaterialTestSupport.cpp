@@ -12,6 +12,7 @@
 #include "render/FrameState.h"
 #include "render/GL.h"
 #include "render/RenderStateCache.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace materialtest {
@@ -86,7 +87,7 @@ RetainedModeData::Entry entryOf(std::unique_ptr<TestElement> element, int32_t fl
 }
 
 void MaterialGLTest::SetUp() {
-  if (const std::string why = openHeadlessDevice(kSize, kSize, surface, device); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = openHeadlessDevice(kSize, kSize, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
   ASSERT_TRUE(has_ARB_multitexture) << "Mesa offers it";
   dir = fs::temp_directory_path() /
         ("krv_material_test_" + std::to_string(::getpid()) + "_" +

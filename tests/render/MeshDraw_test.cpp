@@ -19,6 +19,7 @@
 #include "render/RenderStateCache.h"
 #include "render/RetainedModeData.h"
 #include "render/VertexArrayObject.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 
@@ -72,7 +73,7 @@ struct SavedFlags {
 class MeshDrawGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(kSize, kSize, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(kSize, kSize, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     glViewport(0, 0, kSize, kSize);
     renderStateCache->setMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -27,6 +27,7 @@
 #include "render/RenderStateCache.h"
 #include "render/TextureImage.h"
 #include "scene/PersistentClasses.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/RecordingGL.h"
 
@@ -191,7 +192,7 @@ void reusingGenTextures(GLsizei n, GLuint* names) {
 class TextureImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(64, 64, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(64, 64, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     ASSERT_TRUE(has_EXT_bgra && has_ARB_multitexture) << "Mesa offers these";
     dir = fs::temp_directory_path() / ("krv_texture_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);

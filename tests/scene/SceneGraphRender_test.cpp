@@ -29,6 +29,7 @@
 #include "scene/Surface.h"
 #include "scene/TransformNode.h"
 #include "tests/scene/SceneGraphTestSupport.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/RecordingGL.h"
@@ -139,7 +140,7 @@ Camera frontCamera() { return Camera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 1.0f, 10
 class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     // The frame state the frame loop gives every brush, which the render
     // state cache takes for granted: back faces culled.
     glEnable(GL_CULL_FACE);

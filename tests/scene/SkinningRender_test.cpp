@@ -14,6 +14,7 @@
 #include "scene/SkinNode.h"
 #include "scene/TransformNode.h"
 #include "tests/scene/SceneGraphTestSupport.h"
+#include "tests/support/CannotRun.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -25,7 +26,7 @@ constexpr int kHeight = 600;  // pixels
 class SkinningRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = openHeadlessDevice(kWidth, kHeight, surface, device); !why.empty()) KRV_CANNOT_RUN(why);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glViewport(0, 0, kWidth, kHeight);

@@ -9,7 +9,7 @@
 #include "render/KV_3Ddevice.h"
 
 // Opens a width x height surface and the device on it into `surface` and
-// `device`. Returns why it could not (for GTEST_SKIP), or an empty text.
+// `device`. Returns why it could not (for KRV_CANNOT_RUN), or an empty text.
 std::string openHeadlessDevice(int width, int height, std::unique_ptr<platform::HeadlessSurface>& surface,
                                std::unique_ptr<KV_3Ddevice>& device);
 

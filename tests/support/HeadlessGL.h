@@ -4,7 +4,7 @@
 // thread, all through the platform's WGL-named functions, as the engine's
 // device does it. Pixels are read back with glReadPixels.
 //
-//   class MyTest : public HeadlessGLTest {};   // skips without headless GL
+//   class MyTest : public HeadlessGLTest {};   // fails without headless GL
 //   TEST_F(MyTest, Clears) { ...; EXPECT_EQ(HeadlessGL::readPixel(0, 0), (Rgba{255, 0, 0, 255})); }
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/WinGL.h"
+#include "tests/support/CannotRun.h"
 
 namespace platform {
 class HeadlessSurface;
@@ -54,13 +55,13 @@ class HeadlessGL {
   std::string error_;
 };
 
-// A fixture with a current headless context in `gl`; skips the test when
+// A fixture with a current headless context in `gl`; fails the test when
 // headless OpenGL cannot be had.
 class HeadlessGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gl = std::make_unique<HeadlessGL>();
-    if (!gl->ok()) GTEST_SKIP() << "no headless OpenGL: " << gl->error();
+    if (!gl->ok()) KRV_CANNOT_RUN("no headless OpenGL: " + gl->error());
   }
   void TearDown() override { gl.reset(); }
 

@@ -5,7 +5,7 @@
 // dummy audio driver; the previous values come back when it stops.
 //
 //   XvfbServer& x = XvfbServer::shared();
-//   if (!x.running()) GTEST_SKIP() << x.error();
+//   if (!x.running()) KRV_CANNOT_RUN(x.error());
 
 #include <sys/types.h>
 

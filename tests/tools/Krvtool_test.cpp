@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CannotRun.h"
+
 namespace {
 
 const std::string kTool = KRVTOOL_PATH;
@@ -95,7 +97,7 @@ class KrvtoolTest : public ::testing::Test {
 };
 
 TEST_F(KrvtoolTest, ConvertInfoAndRenderTheFixtureScene) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kModels);
   const ToolRun convert = run("convert " + kScene + " " + dir + "/scene.krv");
   ASSERT_EQ(convert.status, 0) << convert.err;
   // The conversion log, printed.
