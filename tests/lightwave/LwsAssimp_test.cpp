@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CannotRun.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
@@ -280,7 +282,7 @@ Comparison compareWithAssimp(const fs::path& lws, float tolerance) {
 // --- the files -----------------------------------------------------------------------
 
 TEST(LwsAgainstAssimp, FixtureScene) {
-  if (!fs::exists(kFixtureScene)) GTEST_SKIP() << "the LightWave fixtures are not at " << kFixtureScene;
+  if (!fs::exists(kFixtureScene)) KRV_SKIP_WITHOUT_FIXTURES(kFixtureScene);
   const Comparison c = compareWithAssimp(kFixtureScene, 1e-4f);
   EXPECT_GE(c.times, 3);
   EXPECT_EQ(c.items, 3 * c.times);
@@ -479,7 +481,7 @@ LW::ObjectData compareLayers(const std::string& path, float& largest) {
 
 TEST(LwoAgainstAssimp, LayersOfTheFixtures) {
   const std::string folder = std::string(KRV_FIXTURES_DIR) + "/lightwave/assimp/test/models/LWO/LWO2/";
-  if (!fs::exists(folder + "hierarchy.lwo")) GTEST_SKIP() << "the LightWave fixtures are not at " << folder;
+  if (!fs::exists(folder + "hierarchy.lwo")) KRV_SKIP_WITHOUT_FIXTURES(folder + "hierarchy.lwo");
   // Counted from the files' LAYR, PNTS and POLS chunks: the root layer
   // comes second, and its pivot differs between the two files.
   const struct {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CannotRun.h"
+
 #include <FreeImage.h>
 
 #include <sys/wait.h>
@@ -68,7 +70,7 @@ class KrvtoolRange : public ::testing::Test {
 };
 
 TEST_F(KrvtoolRange, WritesOneNumberedPictureAFrameWithTheCubeMoving) {
-  if (!fs::exists(kScene)) GTEST_SKIP() << "the LightWave fixtures are not at " << kScene;
+  if (!fs::exists(kScene)) KRV_SKIP_WITHOUT_FIXTURES(kScene);
   std::string err;
   // 0, 0.2, 0.4 and 0.6 s: the cube goes one way along x all that time.
   ASSERT_EQ(runTool("render " + kScene + " --time 0..0.6 --fps 5 -o " + (dir / "frames").string(), dir / "err", err), 0)

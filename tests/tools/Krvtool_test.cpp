@@ -172,7 +172,7 @@ void writeText(const std::string& path, const std::string& text) {
 }
 
 TEST_F(KrvtoolTest, ACameraAboveAndBesideItsSubjectFramesIt) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kModels);
   // Above and to one side of the cube, turned by heading 0.878 and pitch
   // 0.443 radians: it looks along (0.695, -0.429, 0.577), so the cube sits
   // 15.75 m along that line.
@@ -189,7 +189,7 @@ TEST_F(KrvtoolTest, ACameraAboveAndBesideItsSubjectFramesIt) {
 }
 
 TEST_F(KrvtoolTest, CamerasAreNumberedInSceneOrderForBothFileKinds) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kModels);
   const std::string lws = dir + "/two.lws";
   writeText(lws, twoCameraScene());
   const std::string search = " --search " + kModels + "/LWS";
@@ -227,7 +227,7 @@ bool writeAlphaPicture(const std::string& path) {
 }
 
 TEST_F(KrvtoolTest, ConvertKeepsAlphaUnlessTold) {
-  if (!fixturesPresent()) GTEST_SKIP() << "the LightWave fixtures are not at " << kModels;
+  if (!fixturesPresent()) KRV_SKIP_WITHOUT_FIXTURES(kModels);
   // The fixture's textured box names "boxuv.png": ours, with alpha, is found first.
   ASSERT_TRUE(writeAlphaPicture(dir + "/boxuv.png"));
   const std::string lws = dir + "/boxuv.lws";
