@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct Section {
   float start;  // seconds
   float end;    // seconds: the next section's start
 };
+
+// How a section shows in a test's parameter (its name, not its bytes).
+void PrintTo(const Section& section, std::ostream* out) {
+  *out << section.name << " " << section.start << " s to " << section.end << " s";
+}
 
 constexpr Section kSections[] = {
     {"Intro", krv::kSectionIntro, krv::kSectionShadows},
