@@ -10,9 +10,8 @@ krv_install_deps
 dir=build/release
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRV_TESTS=OFF -DKRV_BENCH=OFF >/dev/null
 ninja -C "$dir"
-if ninja -C "$dir" -t targets all 2>/dev/null | grep -q '^content:'; then
-  ninja -C "$dir" content
-fi
+# The show's content (skipped when up to date).
+ninja -C "$dir" content
 
 cd "$dir"
 if [ -z "${DISPLAY:-}" ]; then
