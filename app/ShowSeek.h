@@ -5,9 +5,6 @@
 
 namespace krv {
 
-// How long reaching a time waits for one scene still loading.
-inline constexpr unsigned kSceneLoadWaitMs = 10000;  // milliseconds
-
 // Fires, in order, every event of the timeline up to `showTime` (seconds):
 // pictures and meshes loaded and released, brushes activated with their own
 // start times, the music switched; then waits until every scene load they

@@ -173,8 +173,8 @@ void checkPolygons(const std::vector<LwoPolygon>& polygons, size_t pointCount, s
   }
 }
 
-// A layer's header and its points.
-void writeLayerStart(IffWriter& w, uint16_t number, const LwoLayer& layer) {
+// A layer's header (its points aside) and `points`.
+void writeLayerStart(IffWriter& w, uint16_t number, const LwoLayer& layer, const std::vector<Vector3>& points) {
   size_t c = w.beginChunk("LAYR");
   w.raw().u16(number);
   w.raw().u16(layer.hidden ? 1 : 0);
@@ -183,7 +183,7 @@ void writeLayerStart(IffWriter& w, uint16_t number, const LwoLayer& layer) {
   if (layer.parent >= 0) w.raw().u16(static_cast<uint16_t>(layer.parent));
   w.endChunk(c);
   c = w.beginChunk("PNTS");
-  for (const Vector3& p : layer.points) w.vec(p);
+  for (const Vector3& p : points) w.vec(p);
   w.endChunk(c);
 }
 
@@ -230,9 +230,7 @@ Bytes writeLwo(const LwoObject& object) {
   for (const LwoSurface& s : object.surfaces) w.s0(s.name);
   w.endChunk(c);
 
-  LwoLayer first;
-  first.points = object.points;
-  writeLayerStart(w, 0, first);
+  writeLayerStart(w, 0, LwoLayer{}, object.points);
 
   // Vertex maps come after the points they are sized by.
   for (const LwoUvMap& m : object.uvMaps) {
@@ -264,7 +262,7 @@ Bytes writeLwo(const LwoObject& object) {
 
   writePolygons(w, object.polygons);
   for (size_t i = 0; i < object.moreLayers.size(); ++i) {
-    writeLayerStart(w, static_cast<uint16_t>(i + 1), object.moreLayers[i]);
+    writeLayerStart(w, static_cast<uint16_t>(i + 1), object.moreLayers[i], object.moreLayers[i].points);
     writePolygons(w, object.moreLayers[i].polygons);
   }
 

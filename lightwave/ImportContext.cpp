@@ -48,9 +48,8 @@ int ImportContext::findSurface(const std::string& key) const {
 }
 
 int ImportContext::addSurface(const std::string& key) {
-  const int found = findSurface(key);
-  if (found >= 0) return found;
-  surfaceIndex_.emplace(key, int(surfaceNames.size()));
+  const auto [at, added] = surfaceIndex_.emplace(key, int(surfaceNames.size()));
+  if (!added) return at->second;
   surfaceNames.push_back(key);
   SurfaceEntry entry;
   entry.surface = std::make_unique<Surface>();

@@ -75,6 +75,13 @@ class DecodingScope {
   Decoding* previous_;  // not owned: an outer scope's
 };
 
+// Decodes a picture through `io`, its remarks named after `what` and its
+// damage reported once the decoder is done.
+Bitmap decode(FREE_IMAGE_FORMAT fif, FreeImageIO* io, fi_handle handle, int flags, const char* what) {
+  DecodingScope scope(what);
+  return Bitmap(FreeImage_LoadFromHandle(fif, io, handle, flags));
+}
+
 // FreeImage counts its initialisations; one for the whole process is enough,
 // and call_once keeps a loader thread from racing the main thread on it.
 void initialiseFreeImage() {
@@ -109,11 +116,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 bool headerSizeAcceptable(FREE_IMAGE_FORMAT fif, FreeImageIO* io, fi_handle handle, const char* what) {
   if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
   const long start = io->tell_proc(handle);
-  Bitmap header;
-  {
-    DecodingScope scope(what);
-    header.reset(FreeImage_LoadFromHandle(fif, io, handle, FIF_LOAD_NOPIXELS));
-  }
+  Bitmap header = decode(fif, io, handle, FIF_LOAD_NOPIXELS, what);
   io->seek_proc(handle, start, SEEK_SET);
   if (!header) return true;  // the full decode will report the problem
   const int64_t width = FreeImage_GetWidth(header.get());
@@ -215,11 +218,7 @@ bool loadFromFile(Picture& image, const std::string& fileName) {
   if (!headerSizeAcceptable(fif, &fileIO, file.get(), what)) return false;
   // FreeImage_Load would open the file again; decoding from the file already
   // open is the same thing without a second open.
-  Bitmap dib;
-  {
-    DecodingScope scope(what);
-    dib.reset(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
-  }
+  Bitmap dib = decode(fif, &fileIO, file.get(), 0, what);
   if (!finish(image, std::move(dib), what)) return false;
   image.path = fileName;
   image.embeddedFile.clear();  // the picture now comes from this file
@@ -235,11 +234,7 @@ bool loadFromHandle(Picture& image, FreeImageIO* io, void* handle, const char* f
   if (fif == FIF_UNKNOWN && fileName) fif = FreeImage_GetFIFFromFilename(fileName);
   if (!readableFormat(fif, what)) return false;
   if (!headerSizeAcceptable(fif, io, handle, what)) return false;
-  Bitmap dib;
-  {
-    DecodingScope scope(what);
-    dib.reset(FreeImage_LoadFromHandle(fif, io, handle, 0));
-  }
+  Bitmap dib = decode(fif, io, handle, 0, what);
   return finish(image, std::move(dib), what);
 }
 
@@ -344,11 +339,7 @@ bool ImageHasAlpha(const std::string& fileName, uint32_t& flags) {
   if (!headerSizeAcceptable(fif, &fileIO, file.get(), what)) return false;
   // The whole picture is decoded: FreeImage tells a 32-bit picture with an
   // alpha channel from one whose alpha is opaque everywhere by its pixels.
-  Bitmap dib;
-  {
-    DecodingScope scope(what);
-    dib.reset(FreeImage_LoadFromHandle(fif, &fileIO, file.get(), 0));
-  }
+  Bitmap dib = decode(fif, &fileIO, file.get(), 0, what);
   if (!dib) {
     krv::log("Picture %s : cannot be decoded", what);
     return false;

@@ -56,6 +56,13 @@ bool running() {
   return lib.initialised || succeeded(kNotInitialised);
 }
 
+// A position the mixer gave (milliseconds), recording an unknown handle (-1)
+// as the caller's error.
+int reportedTime(int milliseconds) {
+  if (milliseconds < 0) succeeded(kInvalidParameter);
+  return milliseconds;
+}
+
 }  // namespace
 
 float FSOUND_GetVersion() { return kLibraryVersion; }
@@ -189,10 +196,7 @@ bool FSOUND_Stream_SetTime(SoundStreamHandle stream, int milliseconds) {
 }
 
 int FSOUND_Stream_GetTime(SoundStreamHandle stream) {
-  if (!running()) return -1;
-  const int time = library().mixer.streamTime(stream);  // milliseconds
-  if (time < 0) succeeded(kInvalidParameter);
-  return time;
+  return running() ? reportedTime(library().mixer.streamTime(stream)) : -1;
 }
 
 bool FMUSIC_SetTime(SoundModuleHandle module, int milliseconds) {
@@ -200,10 +204,7 @@ bool FMUSIC_SetTime(SoundModuleHandle module, int milliseconds) {
 }
 
 int FMUSIC_GetTime(SoundModuleHandle module) {
-  if (!running()) return -1;
-  const int time = library().mixer.moduleTime(module);  // milliseconds
-  if (time < 0) succeeded(kInvalidParameter);
-  return time;
+  return running() ? reportedTime(library().mixer.moduleTime(module)) : -1;
 }
 
 namespace krv::sound {

@@ -38,9 +38,6 @@ const char* kRenderUsage =
 // The most frames a range may ask for.
 constexpr long kMostFrames = 1000000;
 
-// "A..B" as two times with A <= B; false otherwise.
-bool parseRange(const std::string& text, float& from, float& to);
-
 bool parseFloat(const std::string& text, float& out) {
   char* end = nullptr;
   errno = 0;
@@ -57,6 +54,7 @@ bool parseIndex(const std::string& text, int& out) {
   return true;
 }
 
+// "A..B" as two times with A <= B; false otherwise.
 bool parseRange(const std::string& text, float& from, float& to) {
   const size_t dots = text.find("..");
   if (dots == std::string::npos) return false;
@@ -194,6 +192,7 @@ int renderCommand(const std::vector<std::string>& args) {
   }
 
   const float firstTime = time;
+  std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight * 4);
   for (long k = 0; k < frames; ++k) {
     if (ranged) time = float(double(firstTime) + double(k) / fps);
     // The frame state the show's frame loop starts every frame with.
@@ -210,7 +209,6 @@ int renderCommand(const std::vector<std::string>& args) {
     scene->animate(time);
     scene->render();
     glFinish();
-    std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight * 4);
     glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     if (const GLenum glError = glGetError(); glError != GL_NO_ERROR)
       error("render: OpenGL reported error 0x%x while drawing", unsigned(glError));
@@ -224,10 +222,10 @@ int renderCommand(const std::vector<std::string>& args) {
       error("render: cannot write %s", path.c_str());
       return kExitFailure;
     }
-    if (!ranged)
-      std::printf("wrote %s (%dx%d, time %g s, camera %d)\n", path.c_str(), kFrameWidth, kFrameHeight, time, camera);
   }
-  if (ranged)
+  if (!ranged)
+    std::printf("wrote %s (%dx%d, time %g s, camera %d)\n", output.c_str(), kFrameWidth, kFrameHeight, time, camera);
+  else
     std::printf("wrote %ld frames in %s (%dx%d, %g s to %g s at %g frames/s, camera %d)\n", frames, output.c_str(),
                 kFrameWidth, kFrameHeight, firstTime, rangeEnd, fps, camera);
   return kExitOk;

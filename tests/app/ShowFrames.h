@@ -8,10 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "app/HeadlessShow.h"
+
 namespace showframes {
 
-inline constexpr int kWidth = 800;   // pixels
-inline constexpr int kHeight = 600;  // pixels
+// The frames are the headless show's.
+inline constexpr int kWidth = krv::HeadlessShow::kWidth;    // pixels
+inline constexpr int kHeight = krv::HeadlessShow::kHeight;  // pixels
 
 using Frame = std::vector<uint8_t>;
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EntryOptions.h"
 #include "app/HeadlessShow.h"
 #include "app/ShowScript.h"
 
@@ -30,8 +31,6 @@ using Frame = std::vector<uint8_t>;
 constexpr float kNear = 1.0f / 60.0f;  // seconds
 // The straight play's pace between the times compared.
 constexpr float kPlayStep = 1.0f;  // seconds
-// The end of the last section as the capture sees it.
-constexpr float kShowEnd = 250.0f;  // seconds
 
 struct Section {
   const char* name;
@@ -52,7 +51,7 @@ constexpr Section kSections[] = {
     {"Metaballs", krv::kSectionMetaballs, krv::kSectionFireworks},
     {"Fireworks", krv::kSectionFireworks, krv::kSectionFinale},
     {"Finale", krv::kSectionFinale, krv::kSectionEnd},
-    {"End", krv::kSectionEnd, kShowEnd},
+    {"End", krv::kSectionEnd, krv::kLatestShowTime},
 };
 
 // The times compared in one section, in order.

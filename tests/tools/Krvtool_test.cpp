@@ -87,12 +87,7 @@ class KrvtoolTest : public ::testing::Test {
     char name[] = "/tmp/krvtool_testXXXXXX";
     dir = mkdtemp(name);
   }
-  void TearDown() override {
-    for (const char* f : {"scene.krv", "scene.png", "direct.png", "object.png", "two.lws", "two.krv", "lws0.png", "lws1.png",
-                          "krv0.png", "krv1.png", "boxuv.png", "boxuv.lws", "alpha.krv", "opaque.krv"})
-      std::remove((dir + "/" + f).c_str());
-    rmdir(dir.c_str());
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   std::string dir;
 };
 
@@ -295,22 +290,14 @@ TEST_F(KrvtoolTest, HelpAndFailures) {
 // standard error (info -v).
 TEST_F(KrvtoolTest, ItsOwnMessageStartsALineOfItsOwn) {
   const std::string scene = dir + "/old.lws";
-  FILE* file = std::fopen(scene.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs("LWSC\n2\n", file);
-  std::fclose(file);
+  writeText(scene, "LWSC\n2\n");
 
   const ToolRun convert = run("convert " + scene + " " + dir + "/scene.krv");
-  std::remove(scene.c_str());
   EXPECT_EQ(convert.status, 1);
   EXPECT_NE(convert.out.find("Unsupported file version.\n"), std::string::npos) << convert.out;
   EXPECT_EQ(convert.err.rfind("krvtool: cannot read", 0), 0u) << convert.err;
 
-  file = std::fopen(scene.c_str(), "w");
-  std::fputs("LWSC\n2\n", file);
-  std::fclose(file);
   const ToolRun info = run("info -v " + scene);
-  std::remove(scene.c_str());
   EXPECT_EQ(info.status, 1);
   EXPECT_NE(info.err.find("Unsupported file version.\nkrvtool: cannot read"), std::string::npos) << info.err;
 }
